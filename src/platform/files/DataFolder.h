@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+struct DataFolderResult {
+  bool ok = false;
+  std::filesystem::path path;  // absolute; set even when the folder could not be created
+  std::string error;           // one line; empty when ok
+};
+
+// Finds the folder where the game keeps what outlives a launch (the store, the
+// promotion image cache) and creates it if needed. In order:
+//   1. dataDirOption, the app's --data-dir, when not empty;
+//   2. $XDG_DATA_HOME/patrol-city, when that variable holds an absolute path;
+//   3. $HOME/.local/share/patrol-city (the account's home directory when $HOME is unset).
+// Relative paths are made absolute against the current directory.
+DataFolderResult ResolveDataFolder(std::string_view dataDirOption = {});
+
+// The data folder of this run, set once by the app at start. Empty until set
+// (tests keep everything in memory or in their own temp folders).
+void SetDataFolder(const std::filesystem::path& folder);
+const std::filesystem::path& DataFolder();
+
+}  // namespace pc
