@@ -38,7 +38,8 @@ DataFolderResult ResolveDataFolder(std::string_view dataDirOption) {
   std::filesystem::path folder;
   if (!dataDirOption.empty()) {
     folder = std::filesystem::path(dataDirOption);
-  } else if (std::string xdg = Environment("XDG_DATA_HOME"); !xdg.empty() && std::filesystem::path(xdg).is_absolute()) {
+  } else if (std::string xdg = Environment("XDG_DATA_HOME");
+             !xdg.empty() && std::filesystem::path(xdg).is_absolute()) {
     folder = std::filesystem::path(xdg) / kFolderName;
   } else {
     std::string home = Environment("HOME");
@@ -53,7 +54,8 @@ DataFolderResult ResolveDataFolder(std::string_view dataDirOption) {
   std::error_code ec;
   result.path = std::filesystem::absolute(folder, ec).lexically_normal();
   if (ec) result.path = folder;
-  if (!result.path.has_filename() && result.path != result.path.root_path()) result.path = result.path.parent_path();
+  if (!result.path.has_filename() && result.path != result.path.root_path())
+    result.path = result.path.parent_path();
   std::filesystem::create_directories(result.path, ec);
   if (ec) {
     result.error = "Cannot create the data folder " + result.path.string() + ": " + ec.message();

@@ -101,8 +101,10 @@ std::optional<OpenFailure> StepForText(sqlite3* db, const char* sql, std::string
     const unsigned char* text = sqlite3_column_text(statement, 0);
     *firstColumn = text != nullptr ? reinterpret_cast<const char*>(text) : "";
   }
-  if (rc == SQLITE_ROW) rc = SQLITE_DONE;
-  else if (rc == SQLITE_DONE && firstColumn != nullptr) firstColumn->clear();
+  if (rc == SQLITE_ROW)
+    rc = SQLITE_DONE;
+  else if (rc == SQLITE_DONE && firstColumn != nullptr)
+    firstColumn->clear();
   sqlite3_finalize(statement);
   if (rc != SQLITE_DONE) return FailureFrom(db, rc);
   return std::nullopt;
@@ -247,8 +249,10 @@ struct KeyValueStore::Impl {
 
   void Remember(std::string_view key, CachedValue value) {
     auto it = values.find(key);
-    if (it != values.end()) it->second = std::move(value);
-    else values.emplace(std::string(key), std::move(value));
+    if (it != values.end())
+      it->second = std::move(value);
+    else
+      values.emplace(std::string(key), std::move(value));
   }
 
   bool Fail(const std::string& what) {
@@ -350,7 +354,7 @@ int32_t KeyValueStore::GetInt(std::string_view key, int32_t defaultValue) const 
 float KeyValueStore::GetFloat(std::string_view key, float defaultValue) const {
   const CachedValue* value = mImpl->Find(key);
   return value != nullptr && value->type == StoreValueType::Float ? std::bit_cast<float>(value->number)
-                                                                   : defaultValue;
+                                                                  : defaultValue;
 }
 
 std::string KeyValueStore::GetString(std::string_view key, std::string_view defaultValue) const {

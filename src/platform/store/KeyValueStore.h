@@ -15,9 +15,9 @@ enum class StoreValueType { Int, Float, String };
 struct StoreEntry {
   std::string key;
   StoreValueType type = StoreValueType::Int;
-  int32_t intValue = 0;      // when type is Int
-  float floatValue = 0.0f;   // when type is Float, bit for bit as written
-  std::string stringValue;   // when type is String
+  int32_t intValue = 0;     // when type is Int
+  float floatValue = 0.0f;  // when type is Float, bit for bit as written
+  std::string stringValue;  // when type is String
 
   // The value as one line of text: ints in decimal, floats with enough digits to
   // read back exactly plus their raw bits, strings in double quotes.

@@ -1,8 +1,8 @@
 #include "platform/store/KeyValueStore.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,12 +123,14 @@ TEST_F(KeyValueStoreTest, FloatsReadBackBitForBit) {
   for (uint32_t bits : patterns) {
     std::string key = "f" + std::to_string(bits);
     mStore.SetFloat(key, std::bit_cast<float>(bits));
-    EXPECT_EQ(std::bit_cast<uint32_t>(mStore.GetFloat(key, 7.0f)), bits) << std::hex << bits << " before reopen";
+    EXPECT_EQ(std::bit_cast<uint32_t>(mStore.GetFloat(key, 7.0f)), bits)
+        << std::hex << bits << " before reopen";
   }
   ASSERT_TRUE(Reopen().ok);
   for (uint32_t bits : patterns) {
     std::string key = "f" + std::to_string(bits);
-    EXPECT_EQ(std::bit_cast<uint32_t>(mStore.GetFloat(key, 7.0f)), bits) << std::hex << bits << " after reopen";
+    EXPECT_EQ(std::bit_cast<uint32_t>(mStore.GetFloat(key, 7.0f)), bits)
+        << std::hex << bits << " after reopen";
   }
 }
 
@@ -191,7 +193,8 @@ TEST_F(KeyValueStoreTest, KeysAndTextsAreStoredLiterally) {
       "",
       std::string("nul\0inside", 10),
       std::string("nul\0other", 9),
-      "Stra\xc3\x9f" "e \xf0\x9f\x9a\x93",
+      "Stra\xc3\x9f"
+      "e \xf0\x9f\x9a\x93",
       "\xff\xfe not utf-8",
       "cash",
       "Cash",
@@ -322,7 +325,8 @@ std::string OtherDatabase(const fs::path& file) {
   return rc == SQLITE_OK ? ReadBytes(file) : std::string();
 }
 
-class UnreadableStoreFileTest : public KeyValueStoreTest, public ::testing::WithParamInterface<UnreadableFile> {};
+class UnreadableStoreFileTest : public KeyValueStoreTest,
+                                public ::testing::WithParamInterface<UnreadableFile> {};
 
 TEST_P(UnreadableStoreFileTest, IsMovedAsideWithAnErrorAndTheStoreGoesOnEmpty) {
   std::string bytes = GetParam().make(mFile);
@@ -340,8 +344,10 @@ TEST_P(UnreadableStoreFileTest, IsMovedAsideWithAnErrorAndTheStoreGoesOnEmpty) {
   EXPECT_EQ(ReadBytes(opened.movedAsideTo.string() + "-wal"), "stale journal");
   ASSERT_EQ(mLog.Lines().size(), 1u);
   EXPECT_EQ(mLog.Lines()[0].level, LogLevel::Error);
-  EXPECT_NE(mLog.Lines()[0].text.find(mFile.string() + " is unreadable"), std::string::npos) << mLog.Lines()[0].text;
-  EXPECT_NE(mLog.Lines()[0].text.find(opened.movedAsideTo.string()), std::string::npos) << mLog.Lines()[0].text;
+  EXPECT_NE(mLog.Lines()[0].text.find(mFile.string() + " is unreadable"), std::string::npos)
+      << mLog.Lines()[0].text;
+  EXPECT_NE(mLog.Lines()[0].text.find(opened.movedAsideTo.string()), std::string::npos)
+      << mLog.Lines()[0].text;
 
   EXPECT_TRUE(mStore.IsPersistent());
   EXPECT_TRUE(mStore.Keys().empty());
