@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the game and starts it: in a window where there is a display, else the
+# self-driving headless demo. Extra arguments go to the game (see --help).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build -G Ninja
+cmake --build build --parallel --target patrol-city
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec ./build/src/app/patrol-city "$@"
+else
+  exec ./build/src/app/patrol-city --headless --seconds 60 "$@"
+fi

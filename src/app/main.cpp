@@ -1,0 +1,18 @@
+#include <CLI/CLI.hpp>
+
+#include "app/App.h"
+
+int main(int argc, char** argv) {
+  pc::AppOptions options;
+  CLI::App cli{"Patrol City: drive a police car through a city full of traffic."};
+  cli.add_flag("--headless", options.headless, "Run without a window or sound device (the self-driving demo)");
+  cli.add_option("--seconds", options.seconds, "Stop after this many seconds")->check(CLI::NonNegativeNumber);
+  cli.add_option("--frames", options.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
+  cli.add_option("--seed", options.seed, "Seed of the game's random generator");
+  cli.add_option("--data-dir", options.dataDir, "Folder for saved progress and caches (default: under XDG_DATA_HOME)");
+  cli.add_option("--dt", options.fixedFrameTime, "Fixed frame time in seconds; frames then run back to back")
+      ->check(CLI::Range(0.0f, 1.0f));
+  cli.add_option("--scene", options.scene, "Scene to start in");
+  CLI11_PARSE(cli, argc, argv);
+  return pc::RunApp(options);
+}
