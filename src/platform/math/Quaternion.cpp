@@ -88,8 +88,10 @@ Quaternion Quaternion::FromToRotation(const Vector3& from, const Vector3& to) {
   Vector3 a = from.normalized();
   Vector3 b = to.normalized();
   if (a == Vector3::zero() || b == Vector3::zero()) return identity();
+  // No shortcut for nearly equal vectors: the half-way formula below stays
+  // exact there, and tilts under a tenth of a degree still count when a car
+  // settles onto an almost flat road.
   float d = Vector3::Dot(a, b);
-  if (d >= 1.0f - 1e-6f) return identity();
   if (d <= -1.0f + 1e-6f) {
     Vector3 axis = Vector3::Cross(Vector3::right(), a);
     if (axis.sqrMagnitude() < 1e-6f) axis = Vector3::Cross(Vector3::up(), a);
@@ -147,26 +149,24 @@ Quaternion Quaternion::RotateTowards(const Quaternion& from, const Quaternion& t
 }
 
 Vector3 Quaternion::eulerAngles() const {
-  // Matrix of this rotation, then the z-x-y extraction.
-  float m02 = 2.0f * (x * z + w * y);
-  float m10 = 2.0f * (x * y + w * z);
-  float m11 = 1.0f - 2.0f * (x * x + z * z);
-  float m12 = 2.0f * (y * z - w * x);
-  float m22 = 1.0f - 2.0f * (x * x + y * y);
-  float m00 = 1.0f - 2.0f * (y * y + z * z);
-  float m20 = 2.0f * (x * z - w * y);
-  float sx = Mathf::Clamp(-m12, -1.0f, 1.0f);
-  float ex, ey, ez;
-  if (std::fabs(sx) < 0.99999f) {
-    ex = std::asin(sx);
-    ey = std::atan2(m02, m22);
-    ez = std::atan2(m10, m11);
-  } else {
-    ex = sx > 0 ? Mathf::PI * 0.5f : -Mathf::PI * 0.5f;
-    ey = std::atan2(-m20, m00);
-    ez = 0.0f;
-  }
-  return {WrapDegrees(ex * Mathf::Rad2Deg), WrapDegrees(ey * Mathf::Rad2Deg), WrapDegrees(ez * Mathf::Rad2Deg)};
+  // With a, b, c half the pitch, yaw and roll, q = qy * qx * qz regroups as
+  //   (w + x, y - z) = (cos a + sin a) * (cos(b - c), sin(b - c))
+  //   (w - x, y + z) = (cos a - sin a) * (cos(b + c), sin(b + c))
+  // Read this way the angles stay accurate right up to pitch +-90, where the
+  // asin of a matrix entry loses up to a quarter of a degree.
+  float lenDiff = std::hypot(w + x, y - z);  // sqrt(2) sin(a + 45): 0 facing straight up
+  float lenSum = std::hypot(w - x, y + z);   // sqrt(2) cos(a + 45): 0 facing straight down
+  float pitch = 2.0f * std::atan2(lenDiff, lenSum) * Mathf::Rad2Deg - 90.0f;
+  // Facing straight down only yaw - roll is defined, straight up only
+  // yaw + roll: roll then reads 0 and the whole turn goes to yaw.
+  constexpr float kGimbal = 1e-5f;
+  float halfDiff = std::atan2(y - z, w + x);  // b - c
+  float halfSum = std::atan2(y + z, w - x);   // b + c
+  if (lenSum <= kGimbal) halfSum = halfDiff;
+  if (lenDiff <= kGimbal) halfDiff = halfSum;
+  float yaw = (halfSum + halfDiff) * Mathf::Rad2Deg;
+  float roll = (halfSum - halfDiff) * Mathf::Rad2Deg;
+  return {WrapDegrees(pitch), WrapDegrees(yaw), WrapDegrees(roll)};
 }
 
 bool Quaternion::IsFinite() const {
