@@ -92,6 +92,7 @@ TEST_F(SceneTest, ObjectMarkedToSurviveKeepsRunningAcrossSceneChanges) {
   int before = keeperRef->updates;
   rt.Frames(3);
   EXPECT_EQ(keeperRef->updates, before + 3);
+  keeperRef->destroyed = nullptr;  // the survivor outlives this test's counter
 }
 
 TEST_F(SceneTest, FindObjectsOfTypeSeesActiveObjectsOnly) {
