@@ -3,43 +3,27 @@
 #include <chrono>
 #include <thread>
 
-#include "app/SceneRegistry.h"
+#include "app/GameSession.h"
 #include "platform/core/Engine.h"
-#include "platform/files/DataFolder.h"
-#include "platform/store/KeyValueStore.h"
 
 namespace pc {
 
 namespace {
-
 constexpr float kRealtimeFrame = 1.0f / 60.0f;
-
-bool OpenStore(const AppOptions& options) {
-  DataFolderResult folder = ResolveDataFolder(options.dataDir);
-  if (!folder.ok) {
-    Log::Error("Data folder unavailable: " + folder.error);
-    return false;
-  }
-  SetDataFolder(folder.path);
-  StoreOpenResult store = KeyValueStore::Default().Open(folder.path / KeyValueStore::kDefaultFileName);
-  if (!store.ok) Log::Error("Store unavailable, progress is kept in memory only: " + store.error);
-  return true;
-}
-
 }  // namespace
 
 int RunApp(const AppOptions& options) {
-  Random::Seed(options.seed);
-  if (!OpenStore(options)) return 1;
-
-  Runtime runtime;
-  RegisterScenes(runtime.scenes());
-  std::string first = options.scene.empty() ? FirstSceneName() : options.scene;
-  if (!runtime.scenes().LoadSceneImmediate(first)) {
-    Log::Error("Could not start scene '" + first + "'");
+  GameSession session;
+  if (auto r = session.OpenData(options); !r.ok) {
+    Log::Error(r.error);
     return 1;
   }
-  Log::Info("Started scene " + first + (options.headless ? " (headless)" : ""));
+  if (auto r = session.Start(options, {}); !r.ok) {
+    Log::Error("Could not start: " + r.error);
+    return 1;
+  }
+  Runtime& runtime = *session.runtime();
+  Log::Info("Started scene " + runtime.scenes().activeSceneName() + (options.headless ? " (headless)" : ""));
 
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
@@ -49,8 +33,7 @@ int RunApp(const AppOptions& options) {
     float dt = options.fixedFrameTime;
     if (dt <= 0.0f) {
       // Real time: pace to 60 frames a second and hand the loop the time that really passed.
-      auto target = last + std::chrono::duration<float>(kRealtimeFrame);
-      std::this_thread::sleep_until(target);
+      std::this_thread::sleep_until(last + std::chrono::duration<float>(kRealtimeFrame));
       auto now = Clock::now();
       dt = std::chrono::duration<float>(now - last).count();
       last = now;

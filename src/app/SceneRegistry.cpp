@@ -11,4 +11,13 @@ void RegisterScenes(SceneManager& scenes) {
 
 std::string FirstSceneName() { return "Empty"; }
 
+void AddSystems(Runtime& runtime, const AppOptions& options) {
+  (void)runtime;
+  (void)options;
+}
+
+void ApplySettings(const std::map<std::string, std::string>& settings) {
+  for (const auto& [key, value] : settings) Log::Warning("Unknown setting '" + key + "' ignored");
+}
+
 }  // namespace pc

@@ -1,14 +1,22 @@
 #pragma once
 
+#include <map>
 #include <string>
+
+#include "app/AppOptions.h"
 
 namespace pc {
 
 class SceneManager;
+class Runtime;
 
 // Registers every scene of the game with its builder.
 void RegisterScenes(SceneManager& scenes);
 // The scene the game opens with.
 std::string FirstSceneName();
+// Adds the engine systems a run needs (headless or windowed backends).
+void AddSystems(Runtime& runtime, const AppOptions& options);
+// Overrides build settings by name before the scenes are built.
+void ApplySettings(const std::map<std::string, std::string>& settings);
 
 }  // namespace pc

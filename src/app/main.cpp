@@ -1,6 +1,9 @@
 #include <CLI/CLI.hpp>
 
+#include <iostream>
+
 #include "app/App.h"
+#include "app/Scenario.h"
 
 int main(int argc, char** argv) {
   pc::AppOptions options;
@@ -13,6 +16,13 @@ int main(int argc, char** argv) {
   cli.add_option("--dt", options.fixedFrameTime, "Fixed frame time in seconds; frames then run back to back")
       ->check(CLI::Range(0.0f, 1.0f));
   cli.add_option("--scene", options.scene, "Scene to start in");
+  std::string scenario;
+  cli.add_option("--scenario", scenario, "Run a scripted scenario (JSON steps) headless; dumps go to standard output")
+      ->check(CLI::ExistingFile);
   CLI11_PARSE(cli, argc, argv);
+  if (!scenario.empty()) {
+    options.headless = true;
+    return pc::RunScenario(scenario, options, std::cout, std::cerr);
+  }
   return pc::RunApp(options);
 }

@@ -1,0 +1,250 @@
+#include "app/Scenario.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/GameSession.h"
+#include "app/ScenarioDump.h"
+#include "app/ScenarioActions.h"
+#include "platform/core/Engine.h"
+#include "platform/store/KeyValueStore.h"
+
+namespace pc {
+
+namespace {
+
+using nlohmann::json;
+
+// A broken script or a name that does not exist: ends the run with status 2.
+struct ScenarioError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string Describe(const json& step) {
+  if (step.is_object() && step.contains("do") && step["do"].is_string()) return step["do"].get<std::string>();
+  return "?";
+}
+
+double NumberField(const json& step, const char* name, double fallback) {
+  if (!step.contains(name)) return fallback;
+  if (!step[name].is_number()) throw ScenarioError(std::string("'") + name + "' must be a number");
+  double v = step[name].get<double>();
+  if (!std::isfinite(v)) throw ScenarioError(std::string("'") + name + "' must be finite");
+  return v;
+}
+
+std::string TextField(const json& step, const char* name) {
+  if (!step.contains(name) || !step[name].is_string())
+    throw ScenarioError(std::string("'") + name + "' must be a text");
+  return step[name].get<std::string>();
+}
+
+// "GameManager.Quit(\"Open\")" or "TrafficLaneManager.DespawnAllTraffic()".
+void ParseCall(const std::string& text, std::string& target, std::string& operation, std::string& argument) {
+  size_t dot = text.find('.');
+  size_t open = text.find('(', dot == std::string::npos ? 0 : dot);
+  if (dot == std::string::npos || open == std::string::npos || text.back() != ')')
+    throw ScenarioError("call '" + text + "' is not of the form Type.Operation(argument)");
+  target = text.substr(0, dot);
+  operation = text.substr(dot + 1, open - dot - 1);
+  argument = text.substr(open + 1, text.size() - open - 2);
+  if (argument.size() >= 2 && argument.front() == '"' && argument.back() == '"')
+    argument = argument.substr(1, argument.size() - 2);
+}
+
+class Runner {
+ public:
+  Runner(const AppOptions& defaults, std::ostream& out) : mOptions(defaults), mOut(out) {}
+
+  ~Runner() {
+    mSession.reset();
+    KeyValueStore::Default().Close();
+    if (!mTempFolder.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(mTempFolder, ec);
+    }
+  }
+
+  void Run(const json& script) {
+    const json& steps = script.is_object() && script.contains("steps") ? script["steps"] : script;
+    if (!steps.is_array()) throw ScenarioError("the scenario must be a list of steps or an object with \"steps\"");
+    for (size_t i = 0; i < steps.size(); ++i) {
+      try {
+        RunStep(steps[i]);
+      } catch (const ScenarioError& e) {
+        throw ScenarioError("step " + std::to_string(i + 1) + " (" + Describe(steps[i]) + "): " + e.what());
+      } catch (const json::exception& e) {
+        throw ScenarioError("step " + std::to_string(i + 1) + " (" + Describe(steps[i]) + "): " + e.what());
+      }
+    }
+  }
+
+ private:
+  Runtime& RequireStarted() {
+    if (!mSession || !mSession->runtime()) throw ScenarioError("the game has not started: add a \"start\" step first");
+    return *mSession->runtime();
+  }
+
+  void Advance(double seconds, long long frames) {
+    Runtime& rt = RequireStarted();
+    float dt = mOptions.fixedFrameTime > 0 ? mOptions.fixedFrameTime : 0.02f;
+    if (seconds > 0) frames = static_cast<long long>(std::llround(seconds / dt));
+    for (long long f = 0; f < frames && !rt.quitRequested(); ++f) {
+      mActions.BeforeFrame();
+      rt.Step(dt);
+    }
+  }
+
+  void Start(const json& step) {
+    if (mSession) throw ScenarioError("the game has already started");
+    if (step.contains("scene")) mOptions.scene = TextField(step, "scene");
+    if (step.contains("seed")) mOptions.seed = static_cast<uint32_t>(NumberField(step, "seed", 0));
+    if (step.contains("dt")) {
+      double dt = NumberField(step, "dt", 0.02);
+      if (dt <= 0 || dt > 1) throw ScenarioError("'dt' must be in (0, 1]");
+      mOptions.fixedFrameTime = static_cast<float>(dt);
+    }
+    if (step.contains("dataDir")) {
+      mOptions.dataDir = TextField(step, "dataDir");
+    } else {
+      // A scenario without a data folder of its own never touches the player's progress.
+      std::string pattern = (std::filesystem::temp_directory_path() / "patrol-city-scenario-XXXXXX").string();
+      if (!mkdtemp(pattern.data())) throw ScenarioError("could not make a temporary data folder");
+      mTempFolder = pattern;
+      mOptions.dataDir = pattern;
+    }
+    std::map<std::string, std::string> settings;
+    if (step.contains("settings")) {
+      if (!step["settings"].is_object()) throw ScenarioError("'settings' must be an object");
+      for (const auto& [key, value] : step["settings"].items())
+        settings[key] = value.is_string() ? value.get<std::string>() : value.dump();
+    }
+    mSession = std::make_unique<GameSession>();
+    if (auto r = mSession->OpenData(mOptions); !r.ok) throw ScenarioError(r.error);
+    for (auto& write : mPendingStore) write();
+    mPendingStore.clear();
+    mCapture = std::make_unique<LogCapture>();
+    if (auto r = mSession->Start(mOptions, settings); !r.ok) throw ScenarioError(r.error);
+  }
+
+  void Store(const json& step) {
+    auto apply = [step] {
+      KeyValueStore& store = KeyValueStore::Default();
+      if (step.contains("set")) {
+        for (const auto& [key, value] : step["set"].items()) {
+          if (value.is_number_integer()) {
+            store.SetInt(key, value.get<int32_t>());
+          } else if (value.is_number()) {
+            store.SetFloat(key, value.get<float>());
+          } else if (value.is_string()) {
+            store.SetString(key, value.get<std::string>());
+          } else {
+            throw ScenarioError("store value of '" + key + "' must be a number or a text");
+          }
+        }
+      }
+      if (step.contains("setFloat"))
+        for (const auto& [key, value] : step["setFloat"].items()) store.SetFloat(key, value.get<float>());
+      if (step.contains("delete"))
+        for (const auto& key : step["delete"]) store.DeleteKey(key.get<std::string>());
+    };
+    // Before the start the store is not open yet: the writes wait for it.
+    if (mSession) {
+      apply();
+    } else {
+      mPendingStore.push_back(apply);
+    }
+  }
+
+  void Call(const json& step) {
+    RequireStarted();
+    std::string target, operation, argument;
+    if (step.contains("call")) {
+      ParseCall(TextField(step, "call"), target, operation, argument);
+    } else {
+      target = TextField(step, "target");
+      operation = TextField(step, "operation");
+      if (step.contains("argument"))
+        argument = step["argument"].is_string() ? step["argument"].get<std::string>() : step["argument"].dump();
+    }
+    Operations::Result r = Operations::Invoke(target, operation, argument);
+    if (!r.ok) throw ScenarioError(r.error);
+  }
+
+  void Dump() {
+    RequireStarted();
+    json out = BuildDump(*mSession->runtime());
+    json lines = json::array();
+    if (mCapture)
+      for (const LogLine& line : mCapture->TakeNew())
+        lines.push_back({{"level", Log::LevelName(line.level)}, {"text", line.text}});
+    out["log"] = lines;
+    mOut << out.dump() << "\n";
+    mOut.flush();
+  }
+
+  void RunStep(const json& step) {
+    if (!step.is_object() || !step.contains("do") || !step["do"].is_string())
+      throw ScenarioError("each step is an object with a \"do\" text");
+    std::string what = step["do"].get<std::string>();
+    if (what == "start") return Start(step);
+    if (what == "store") return Store(step);
+    if (what == "advance") {
+      double seconds = NumberField(step, "seconds", 0);
+      double frames = NumberField(step, "frames", 0);
+      if (seconds < 0 || frames < 0) throw ScenarioError("'frames' and 'seconds' cannot be negative");
+      return Advance(seconds, static_cast<long long>(frames));
+    }
+    if (what == "call") return Call(step);
+    if (what == "dump") return Dump();
+    RequireStarted();
+    ScenarioActions::Outcome o = mActions.Run(what, step);
+    if (o.handled) {
+      if (!o.error.empty()) throw ScenarioError(o.error);
+      return;
+    }
+    throw ScenarioError("unknown step '" + what + "'");
+  }
+
+  AppOptions mOptions;
+  std::ostream& mOut;
+  std::unique_ptr<GameSession> mSession;
+  std::unique_ptr<LogCapture> mCapture;
+  std::vector<std::function<void()>> mPendingStore;
+  std::filesystem::path mTempFolder;
+  ScenarioActions mActions;
+};
+
+}  // namespace
+
+int RunScenario(const std::string& path, const AppOptions& defaults, std::ostream& out, std::ostream& err) {
+  std::ifstream file(path);
+  if (!file) {
+    err << "scenario " << path << ": cannot be read\n";
+    return 2;
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  json script = json::parse(text.str(), nullptr, false);
+  if (script.is_discarded()) {
+    err << "scenario " << path << ": not valid JSON\n";
+    return 2;
+  }
+  try {
+    Runner runner(defaults, out);
+    runner.Run(script);
+  } catch (const ScenarioError& e) {
+    err << "scenario " << path << ": " << e.what() << "\n";
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace pc
