@@ -1,8 +1,8 @@
 #pragma once
 
 // The interface widgets in one include.
-#include "platform/ui/Color.h"
-#include "platform/ui/Texture2D.h"
+#include "platform/render/Color.h"
+#include "platform/render/Texture2D.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIDump.h"
 #include "platform/ui/UIEvent.h"

@@ -73,13 +73,13 @@ std::string UIDump::DescribeObject(const SceneObject& o) {
   }
   if (const UIText* text = o.GetComponent<UIText>()) {
     out << " text " << Quoted(text->text);
-    if (!(text->color == Color::White())) out << " color=" << ColorText(text->color);
+    if (!(text->color == Color::white())) out << " color=" << ColorText(text->color);
   }
   if (const UIImage* image = o.GetComponent<UIImage>()) {
     out << " image";
     if (image->texture)
       out << " texture=" << image->texture->width() << "x" << image->texture->height()
-          << (image->texture->name.empty() ? "" : " " + image->texture->name);
+          << (image->texture->name().empty() ? "" : " " + image->texture->name());
     else if (!image->sprite.empty())
       out << " sprite=" << image->sprite;
     if (image->type == ImageType::Filled) out << " fill=" << Number(image->fillAmount());

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/core/Component.h"
-#include "platform/ui/Color.h"
-#include "platform/ui/Texture2D.h"
+#include "platform/render/Color.h"
+#include "platform/render/Texture2D.h"
 
 namespace pc {
 
@@ -24,7 +24,7 @@ class UIImage : public Component {
   // A picture in memory; shown instead of the sprite when set.
   std::shared_ptr<Texture2D> texture;
   // Multiplies the picture; alpha 0 makes the image invisible while it stays active.
-  Color color = Color::White();
+  Color color = Color::white();
   ImageType type = ImageType::Simple;
   FillMethod fillMethod = FillMethod::Horizontal;
   // Horizontal: 0 fills from the left, 1 from the right. Vertical: 0 from the bottom,

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "platform/core/Component.h"
-#include "platform/ui/Color.h"
+#include "platform/render/Color.h"
 
 namespace pc {
 

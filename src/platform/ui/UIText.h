@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
-#include "platform/ui/Color.h"
+#include "platform/render/Color.h"
 
 namespace pc {
 
@@ -30,7 +30,7 @@ class UIText : public Component {
 
   // UTF-8.
   std::string text;
-  Color color = Color::White();
+  Color color = Color::white();
   // [Units: reference px] line height on the 1080-pixel-high canvas.
   int fontSize = 40;
   TextAnchor alignment = TextAnchor::MiddleCenter;
