@@ -92,7 +92,7 @@ std::shared_ptr<Mesh> MeshBuilder::Cylinder(float radius, float height, int segm
   }
   for (int k = 0; k < segments; ++k) {
     auto b0 = static_cast<uint32_t>(2 * k), t0 = b0 + 1, b1 = b0 + 2, t1 = b0 + 3;
-    for (uint32_t i : {b0, t1, t0, b0, b1, t1}) d.indices.push_back(i);
+    for (uint32_t i : {b0, t0, t1, b0, t1, b1}) d.indices.push_back(i);
   }
   // Caps: a centre and a ring each.
   for (int side = 0; side < 2; ++side) {
