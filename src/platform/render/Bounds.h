@@ -22,7 +22,9 @@ struct Bounds {
   constexpr Vector3 min() const { return center - extents; }
   constexpr Vector3 max() const { return center + extents; }
 
-  void Encapsulate(const Vector3& point) { *this = FromMinMax(Vector3::Min(min(), point), Vector3::Max(max(), point)); }
+  void Encapsulate(const Vector3& point) {
+    *this = FromMinMax(Vector3::Min(min(), point), Vector3::Max(max(), point));
+  }
   void Encapsulate(const Bounds& other) {
     *this = FromMinMax(Vector3::Min(min(), other.min()), Vector3::Max(max(), other.max()));
   }

@@ -15,13 +15,15 @@ namespace {
 // Largest value of dot(n, p - origin) + offset over the box: below 0 means the
 // whole box lies on the outer side of the plane.
 float MaxOverBox(const Vector3& n, const Vector3& origin, float offset, const Bounds& b) {
-  return Vector3::Dot(n, b.center - origin) + offset + std::fabs(n.x) * b.extents.x + std::fabs(n.y) * b.extents.y +
-         std::fabs(n.z) * b.extents.z;
+  return Vector3::Dot(n, b.center - origin) + offset + std::fabs(n.x) * b.extents.x +
+         std::fabs(n.y) * b.extents.y + std::fabs(n.z) * b.extents.z;
 }
 
 }  // namespace
 
-Camera::~Camera() { RenderRegistry::Remove(*this); }
+Camera::~Camera() {
+  RenderRegistry::Remove(*this);
+}
 
 void Camera::Awake() {
   RenderRegistry::Add(*this);

@@ -17,7 +17,9 @@ DebugDrawList* Target() {
   return rs ? &rs->debugDraw() : nullptr;
 }
 
-double ExpiryFor(float duration) { return Time::time() + std::max(duration, 0.0f); }
+double ExpiryFor(float duration) {
+  return Time::time() + std::max(duration, 0.0f);
+}
 
 template <class T>
 void DropSpent(std::vector<T>& items, double now) {
@@ -55,9 +57,13 @@ void DebugDraw::Text3D(const Vector3& position, std::string text, const Color& c
     list->texts.push_back({position, std::move(text), color, ExpiryFor(duration)});
 }
 
-void DebugDraw::SetEnabled(bool enabled) { gEnabled = enabled; }
+void DebugDraw::SetEnabled(bool enabled) {
+  gEnabled = enabled;
+}
 
-bool DebugDraw::enabled() { return gEnabled; }
+bool DebugDraw::enabled() {
+  return gEnabled;
+}
 
 const DebugDrawList* DebugDraw::current() {
   RenderSystem* rs = RenderSystem::Find();

@@ -9,9 +9,13 @@ namespace {
 GraphicsTier gTier = GraphicsTier::Tier3;
 }  // namespace
 
-GraphicsTier Graphics::activeTier() { return gTier; }
+GraphicsTier Graphics::activeTier() {
+  return gTier;
+}
 
-void Graphics::SetActiveTier(GraphicsTier tier) { gTier = tier; }
+void Graphics::SetActiveTier(GraphicsTier tier) {
+  gTier = tier;
+}
 
 std::optional<GraphicsTier> Graphics::ParseTier(std::string_view text) {
   std::string t;

@@ -4,8 +4,12 @@
 
 namespace pc {
 
-LensFlare::~LensFlare() { RenderRegistry::Remove(*this); }
+LensFlare::~LensFlare() {
+  RenderRegistry::Remove(*this);
+}
 
-void LensFlare::Awake() { RenderRegistry::Add(*this); }
+void LensFlare::Awake() {
+  RenderRegistry::Add(*this);
+}
 
 }  // namespace pc

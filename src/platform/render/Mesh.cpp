@@ -7,7 +7,9 @@ namespace pc {
 
 namespace {
 
-std::string Count(size_t n, const char* what) { return std::to_string(n) + " " + what; }
+std::string Count(size_t n, const char* what) {
+  return std::to_string(n) + " " + what;
+}
 
 }  // namespace
 
@@ -22,7 +24,8 @@ RenderDataResult Mesh::SetData(MeshData data) {
     return fault(Count(data.uvs.size(), "uvs") + " for " + Count(n, "vertices"));
   if (!data.colors.empty() && data.colors.size() != n)
     return fault(Count(data.colors.size(), "colours") + " for " + Count(n, "vertices"));
-  if (data.indices.size() % 3 != 0) return fault(Count(data.indices.size(), "indices") + " is not whole triangles");
+  if (data.indices.size() % 3 != 0)
+    return fault(Count(data.indices.size(), "indices") + " is not whole triangles");
   for (size_t i = 0; i < data.indices.size(); ++i)
     if (data.indices[i] >= n)
       return fault("index " + std::to_string(data.indices[i]) + " at " + std::to_string(i) + " is past " +
@@ -31,8 +34,7 @@ RenderDataResult Mesh::SetData(MeshData data) {
     if (!v.IsFinite()) return fault("a vertex is not a finite number");
   for (size_t s = 0; s < data.submeshes.size(); ++s) {
     const SubMesh& sm = data.submeshes[s];
-    if (sm.indexCount % 3 != 0 ||
-        static_cast<uint64_t>(sm.indexStart) + sm.indexCount > data.indices.size())
+    if (sm.indexCount % 3 != 0 || static_cast<uint64_t>(sm.indexStart) + sm.indexCount > data.indices.size())
       return fault("submesh " + std::to_string(s) + " does not lie on whole triangles of the " +
                    Count(data.indices.size(), "indices"));
   }

@@ -14,7 +14,8 @@ namespace {
 // Appends one rectangle facing `n`; `v` is its up direction as seen from the
 // front. Corners go bottom-left, top-left, top-right, bottom-right, which is
 // clockwise seen from the front.
-void AddFace(MeshData& d, const Vector3& center, const Vector3& n, const Vector3& v, float halfU, float halfV) {
+void AddFace(MeshData& d, const Vector3& center, const Vector3& n, const Vector3& v, float halfU,
+             float halfV) {
   Vector3 u = Vector3::Cross(v, -n);
   auto base = static_cast<uint32_t>(d.vertices.size());
   const float su[4] = {-1, -1, 1, 1};
@@ -119,7 +120,8 @@ std::shared_ptr<Mesh> MeshBuilder::Cylinder(float radius, float height, int segm
     }
   }
   if (axis != Axis::Y) {
-    Quaternion turn = Quaternion::FromToRotation(Vector3::up(), axis == Axis::X ? Vector3::right() : Vector3::forward());
+    Quaternion turn =
+        Quaternion::FromToRotation(Vector3::up(), axis == Axis::X ? Vector3::right() : Vector3::forward());
     for (Vector3& p : d.vertices) p = turn * p;
     for (Vector3& n : d.normals) n = turn * n;
   }

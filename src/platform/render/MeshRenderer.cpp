@@ -12,9 +12,13 @@ MeshRenderer::MeshRenderer(std::shared_ptr<Mesh> mesh, std::shared_ptr<Material>
   if (material) mMaterials.push_back(std::move(material));
 }
 
-MeshRenderer::~MeshRenderer() { RenderRegistry::Remove(*this); }
+MeshRenderer::~MeshRenderer() {
+  RenderRegistry::Remove(*this);
+}
 
-void MeshRenderer::Awake() { RenderRegistry::Add(*this); }
+void MeshRenderer::Awake() {
+  RenderRegistry::Add(*this);
+}
 
 std::shared_ptr<Material> MeshRenderer::sharedMaterial() const {
   return mMaterials.empty() ? nullptr : mMaterials.front();
@@ -41,7 +45,8 @@ Bounds MeshRenderer::bounds() const {
   Vector3 ax = rotation * Vector3(e.x, 0, 0);
   Vector3 ay = rotation * Vector3(0, e.y, 0);
   Vector3 az = rotation * Vector3(0, 0, e.z);
-  Vector3 extents{std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x), std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
+  Vector3 extents{std::fabs(ax.x) + std::fabs(ay.x) + std::fabs(az.x),
+                  std::fabs(ax.y) + std::fabs(ay.y) + std::fabs(az.y),
                   std::fabs(ax.z) + std::fabs(ay.z) + std::fabs(az.z)};
   Bounds b;
   b.center = center;

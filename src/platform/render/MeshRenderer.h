@@ -40,7 +40,8 @@ class MeshRenderer : public Component {
   Bounds bounds() const;
 
   // Seen by at least one enabled camera in the last render pass. False until
-  // the first pass after it woke, and false once disabled or deactivated.
+  // the first pass after it woke, once disabled or deactivated, and always
+  // without a mesh.
   bool isVisible() const { return mVisible; }
 
   void Awake() override;

@@ -13,25 +13,33 @@ namespace pc {
 
 namespace {
 
-constexpr float kGravity = 9.81f;       // [Units: m/s²]
-constexpr float kMinDuration = 0.05f;   // [Units: s] a shorter cycle would spin on wrap-around
+constexpr float kGravity = 9.81f;      // [Units: m/s²]
+constexpr float kMinDuration = 0.05f;  // [Units: s] a shorter cycle would spin on wrap-around
 uint32_t gSeedCounter = 0;
 
 }  // namespace
 
 ParticleSystem::ParticleSystem() : mRandomState(0x9E3779B9u * ++gSeedCounter | 1u) {}
 
-ParticleSystem::~ParticleSystem() { RenderRegistry::Remove(*this); }
+ParticleSystem::~ParticleSystem() {
+  RenderRegistry::Remove(*this);
+}
 
-void ParticleSystem::Awake() { RenderRegistry::Add(*this); }
+void ParticleSystem::Awake() {
+  RenderRegistry::Add(*this);
+}
 
 void ParticleSystem::OnEnable() {
   if (main.playOnAwake) PlaySelf();
 }
 
-void ParticleSystem::OnDisable() { StopSelf(ParticleSystemStopBehavior::StopEmittingAndClear); }
+void ParticleSystem::OnDisable() {
+  StopSelf(ParticleSystemStopBehavior::StopEmittingAndClear);
+}
 
-void ParticleSystem::Update() { Simulate(Time::deltaTime()); }
+void ParticleSystem::Update() {
+  Simulate(Time::deltaTime());
+}
 
 void ParticleSystem::Play(bool withChildren) {
   if (!withChildren) return PlaySelf();
@@ -77,7 +85,9 @@ void ParticleSystem::StopSelf(ParticleSystemStopBehavior behavior) {
   if (behavior == ParticleSystemStopBehavior::StopEmittingAndClear) mParticles.clear();
 }
 
-int ParticleSystem::Capacity() const { return std::clamp(main.maxParticles, 0, kMaxParticles); }
+int ParticleSystem::Capacity() const {
+  return std::clamp(main.maxParticles, 0, kMaxParticles);
+}
 
 float ParticleSystem::NextRandom() {
   // xorshift32: cheap, and independent of the game's seeded generator.
@@ -121,7 +131,8 @@ void ParticleSystem::Simulate(float dt) {
 
   // Age and move what is alive; order is of no interest to anyone, so the dead swap out.
   Vector3 gravity = Vector3::down() * (kGravity * main.gravityModifier);
-  if (main.simulationSpace == ParticleSystemSimulationSpace::Local) gravity = node().InverseTransformDirection(gravity);
+  if (main.simulationSpace == ParticleSystemSimulationSpace::Local)
+    gravity = node().InverseTransformDirection(gravity);
   for (size_t i = 0; i < mParticles.size();) {
     Particle& p = mParticles[i];
     p.remainingLifetime -= dt;

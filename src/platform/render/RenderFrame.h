@@ -20,7 +20,7 @@ struct CameraView {
 // the call only.
 struct RenderFrame {
   long long frameNumber = 0;
-  std::vector<CameraView> views;  // enabled cameras, lowest depth first
+  std::vector<CameraView> views;                 // enabled cameras, lowest depth first
   std::vector<ParticleSystem*> particleSystems;  // active, with live particles
   std::vector<LensFlare*> lensFlares;            // active and enabled, brightness > 0
   const DebugDrawList* debug = nullptr;

@@ -20,7 +20,9 @@ namespace {
 RenderSystem* gSystem = nullptr;
 
 // Woken, enabled, on an active object, and not on its way out.
-bool Live(const Component& c) { return c.isActiveAndEnabled() && !c.owner().destroying(); }
+bool Live(const Component& c) {
+  return c.isActiveAndEnabled() && !c.owner().destroying();
+}
 
 }  // namespace
 
@@ -38,18 +40,26 @@ RenderSystem& RenderSystem::Ensure() {
   return Runtime::Get().AddSystem<RenderSystem>();
 }
 
-RenderSystem* RenderSystem::Find() { return gSystem; }
+RenderSystem* RenderSystem::Find() {
+  return gSystem;
+}
 
 void RenderSystem::SetBackend(std::unique_ptr<RenderBackend> backend) {
   mBackend = backend ? std::move(backend) : std::make_unique<HeadlessRenderBackend>();
 }
 
-const std::vector<MeshRenderer*>& RenderSystem::renderers() { return RenderRegistry::Get().renderers; }
-const std::vector<Camera*>& RenderSystem::cameras() { return RenderRegistry::Get().cameras; }
+const std::vector<MeshRenderer*>& RenderSystem::renderers() {
+  return RenderRegistry::Get().renderers;
+}
+const std::vector<Camera*>& RenderSystem::cameras() {
+  return RenderRegistry::Get().cameras;
+}
 const std::vector<ParticleSystem*>& RenderSystem::particleSystems() {
   return RenderRegistry::Get().particleSystems;
 }
-const std::vector<LensFlare*>& RenderSystem::lensFlares() { return RenderRegistry::Get().lensFlares; }
+const std::vector<LensFlare*>& RenderSystem::lensFlares() {
+  return RenderRegistry::Get().lensFlares;
+}
 
 void RenderSystem::Raise(MeshRenderer& renderer, bool visible) {
   renderer.mVisible = visible;
@@ -71,8 +81,9 @@ void RenderSystem::RenderPass() {
   mFrame.views.resize(0);
   for (Camera* c : lists.cameras)
     if (c && Live(*c)) mFrame.views.push_back({c, {}});
-  std::stable_sort(mFrame.views.begin(), mFrame.views.end(),
-                   [](const CameraView& a, const CameraView& b) { return a.camera->depth < b.camera->depth; });
+  std::stable_sort(mFrame.views.begin(), mFrame.views.end(), [](const CameraView& a, const CameraView& b) {
+    return a.camera->depth < b.camera->depth;
+  });
 
   // By index: an event handler may wake new renderers, which are appended and
   // decided in this same walk.

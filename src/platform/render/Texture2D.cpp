@@ -21,8 +21,8 @@ Texture2D::Texture2D(int width, int height) {
 
 TextureResult Texture2D::Create(int width, int height, std::vector<uint8_t> rgba) {
   if (!SizeOk(width, height))
-    return {nullptr, "texture size " + std::to_string(width) + "x" + std::to_string(height) + " is outside 1.." +
-                         std::to_string(kMaxSize)};
+    return {nullptr, "texture size " + std::to_string(width) + "x" + std::to_string(height) +
+                         " is outside 1.." + std::to_string(kMaxSize)};
   auto texture = std::make_shared<Texture2D>(width, height);
   if (!rgba.empty()) {
     RenderDataResult r = texture->SetPixels(std::move(rgba));
@@ -33,8 +33,8 @@ TextureResult Texture2D::Create(int width, int height, std::vector<uint8_t> rgba
 
 RenderDataResult Texture2D::SetPixels(std::vector<uint8_t> rgba) {
   if (rgba.size() != mPixels.size())
-    return {"texture '" + mName + "' is " + std::to_string(mWidth) + "x" + std::to_string(mHeight) + " and needs " +
-            std::to_string(mPixels.size()) + " bytes, got " + std::to_string(rgba.size())};
+    return {"texture '" + mName + "' is " + std::to_string(mWidth) + "x" + std::to_string(mHeight) +
+            " and needs " + std::to_string(mPixels.size()) + " bytes, got " + std::to_string(rgba.size())};
   mPixels = std::move(rgba);
   ++mVersion;
   return {};
@@ -42,7 +42,8 @@ RenderDataResult Texture2D::SetPixels(std::vector<uint8_t> rgba) {
 
 Color32 Texture2D::GetPixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return {0, 0, 0, 0};
-  const uint8_t* p = &mPixels[(static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(x)) * 4];
+  const uint8_t* p =
+      &mPixels[(static_cast<size_t>(y) * static_cast<size_t>(mWidth) + static_cast<size_t>(x)) * 4];
   return {p[0], p[1], p[2], p[3]};
 }
 

@@ -11,9 +11,15 @@ TEST(GraphicsTest, TierNamesFromSettingsAndTheCommandLine) {
     std::optional<GraphicsTier> tier;
   };
   const Case cases[] = {
-      {"low", GraphicsTier::Tier1},  {"LOW", GraphicsTier::Tier1},    {"1", GraphicsTier::Tier1},
-      {"medium", GraphicsTier::Tier2}, {"tier2", GraphicsTier::Tier2}, {"High", GraphicsTier::Tier3},
-      {"3", GraphicsTier::Tier3},   {"", std::nullopt},                {"0", std::nullopt},
+      {"low", GraphicsTier::Tier1},
+      {"LOW", GraphicsTier::Tier1},
+      {"1", GraphicsTier::Tier1},
+      {"medium", GraphicsTier::Tier2},
+      {"tier2", GraphicsTier::Tier2},
+      {"High", GraphicsTier::Tier3},
+      {"3", GraphicsTier::Tier3},
+      {"", std::nullopt},
+      {"0", std::nullopt},
       {"ultra", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(Graphics::ParseTier(c.text), c.tier) << '"' << c.text << '"';

@@ -24,7 +24,11 @@ struct BuilderCase {
 
 TEST(MeshBuilderTest, ShapesAreCentredWithTheirSizeAndFrontFacesMatchTheirNormals) {
   const BuilderCase cases[] = {
-      {"box", [] { return MeshBuilder::Box({2, 4, 6}); }, {1, 2, 3}},
+      {"box",
+       [] {
+         return MeshBuilder::Box({2, 4, 6});
+       },
+       {1, 2, 3}},
       {"quad", [] { return MeshBuilder::Quad(2, 1); }, {1, 0.5f, 0}},
       {"plane", [] { return MeshBuilder::Plane(10, 20, 4); }, {5, 0, 10}},
       {"cylinder y", [] { return MeshBuilder::Cylinder(0.5f, 2, 16); }, {0.5f, 1, 0.5f}},
@@ -72,7 +76,8 @@ TEST(MeshTest, BrokenDataIsRefusedWithAReasonAndTheOldContentsStay) {
   EXPECT_EQ(mesh->version(), version);
   EXPECT_EQ(mesh->vertexCount(), vertices);
 
-  MeshData twoSlots{{{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}, {}, {}, {}, {0, 1, 2, 0, 2, 3}, {{0, 3}, {3, 3}}};
+  MeshData twoSlots{
+      {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}, {}, {}, {}, {0, 1, 2, 0, 2, 3}, {{0, 3}, {3, 3}}};
   ASSERT_TRUE(mesh->SetData(twoSlots));
   EXPECT_GT(mesh->version(), version);
   EXPECT_EQ(mesh->subMeshCount(), 2);
