@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/core/Runtime.h"
+#include "platform/core/Scene.h"
+#include "platform/input/InputBackend.h"
+#include "platform/input/InputState.h"
+
+namespace pc {
+
+// Polls the input backend at the start of each frame, so every component reads the
+// same keys during the frame. Install one per runtime (runtime.AddSystem<InputSystem>(),
+// or ScriptedInput::Install() in tests); without one, nothing is ever pressed.
+class InputSystem : public EngineSystem {
+ public:
+  InputSystem();
+  ~InputSystem() override;
+
+  // The system installed last, or nullptr.
+  static InputSystem* Current();
+
+  // Replaces the backend; the state keeps what was held (call state().ReleaseAll() to drop it).
+  InputBackend& SetBackend(std::unique_ptr<InputBackend> backend);
+  InputBackend* backend() const { return mBackend.get(); }
+  InputState& state() { return mState; }
+  const InputState& state() const { return mState; }
+
+  void PollInput() override;
+
+ private:
+  std::unique_ptr<InputBackend> mBackend;
+  InputState mState;
+};
+
+}  // namespace pc

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/core/Runtime.h"
+#include "platform/core/Scene.h"
+
+namespace pc {
+
+// The operating-system facilities (Screen, Application) have no work in the frame;
+// installing this system gives a runtime a fresh set of them: default screen and
+// sleep timeout, an empty address record, no quit request, no opener. Tests install
+// one so nothing carries over from an earlier test; the app installs it before its
+// opener (Application::SetUrlOpener).
+class OsSystem : public EngineSystem {
+ public:
+  OsSystem();
+  ~OsSystem() override;
+};
+
+}  // namespace pc
