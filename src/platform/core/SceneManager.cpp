@@ -8,6 +8,10 @@
 
 namespace pc {
 
+SceneLoad::SceneLoad(std::string name) : mName(std::move(name)) {}
+
+SceneLoad::~SceneLoad() = default;
+
 SceneManager::SceneManager() : mPersistent(std::make_unique<Scene>("DontDestroyOnLoad")) {}
 
 SceneManager::~SceneManager() = default;

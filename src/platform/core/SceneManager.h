@@ -18,7 +18,8 @@ class SceneObject;
 // active scene at the end of a frame and is done.
 class SceneLoad : public Operation {
  public:
-  explicit SceneLoad(std::string name) : mName(std::move(name)) {}
+  explicit SceneLoad(std::string name);
+  ~SceneLoad() override;
   bool allowSceneActivation = true;
   bool isDone() const override { return mDone; }
   // 0 while queued, 0.9 when built and held, 1 when active.
