@@ -1,0 +1,121 @@
+#include "platform/vehicle/OnScreenControls.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/input/Input.h"
+#include "platform/math/Mathf.h"
+#include "platform/vehicle/CarController.h"
+
+namespace pc {
+
+OnScreenControls::OnScreenControls() {
+  // Steering bottom-left, pedals and handbrake bottom-right, sized for thumbs on a 16:9 screen.
+  mButtons = {
+      {"Left", {0.03f, 0.70f, 0.11f, 0.24f}, DriveAction::Left, false},
+      {"Right", {0.16f, 0.70f, 0.11f, 0.24f}, DriveAction::Right, false},
+      {"Brake", {0.70f, 0.74f, 0.10f, 0.20f}, DriveAction::Brake, false},
+      {"Throttle", {0.86f, 0.64f, 0.11f, 0.30f}, DriveAction::Throttle, false},
+      {"Handbrake", {0.72f, 0.52f, 0.09f, 0.17f}, DriveAction::Handbrake, false},
+  };
+}
+
+namespace {
+// Stick travel ignored around the centre, so a worn stick does not steer.
+constexpr float kStickDeadZone = 0.15f;
+}  // namespace
+
+DriveInput OnScreenControls::ReadKeyboardAndGamepad() {
+  DriveInput in;
+  const auto key = [](Key a, Key b) { return Input::GetKey(a) || Input::GetKey(b); };
+  if (key(Key::W, Key::UpArrow)) in.throttle += 1.0f;
+  if (key(Key::S, Key::DownArrow)) in.throttle -= 1.0f;
+  if (key(Key::D, Key::RightArrow)) in.steer += 1.0f;
+  if (key(Key::A, Key::LeftArrow)) in.steer -= 1.0f;
+  in.handbrake = Input::GetKey(Key::Space);
+  if (Input::gamepadConnected()) {
+    in.throttle += Input::GetGamepadAxis(GamepadAxis::RightTrigger) - Input::GetGamepadAxis(GamepadAxis::LeftTrigger);
+    const float stick = Input::GetGamepadAxis(GamepadAxis::LeftX);
+    if (std::fabs(stick) > kStickDeadZone)
+      in.steer += (stick - std::copysign(kStickDeadZone, stick)) / (1.0f - kStickDeadZone);
+    in.handbrake = in.handbrake || Input::GetGamepadButton(GamepadButton::South) ||
+                   Input::GetGamepadButton(GamepadButton::RightShoulder);
+  }
+  in.throttle = Mathf::Clamp(in.throttle, -1.0f, 1.0f);
+  in.steer = Mathf::Clamp(in.steer, -1.0f, 1.0f);
+  return in;
+}
+
+void OnScreenControls::Rebind() {
+  if (carSource) SetCar(carSource());
+}
+
+void OnScreenControls::SetCar(CarController* car) {
+  if (CarController* old = mCar.get(); old && old != car) old->SetInput(DriveInput{});
+  mCar = Ref<CarController>(car);
+}
+
+bool OnScreenControls::SetPressed(std::string_view name, bool pressed) {
+  bool found = false;
+  for (OnScreenButton& b : mButtons) {
+    if (b.name != name) continue;
+    b.pressed = pressed;
+    found = true;
+  }
+  return found;
+}
+
+void OnScreenControls::SetTouches(const std::vector<Vector2>& points) {
+  for (OnScreenButton& b : mButtons)
+    b.pressed = std::any_of(points.begin(), points.end(), [&](const Vector2& p) { return b.rect.Contains(p); });
+}
+
+void OnScreenControls::ReleaseAll() {
+  for (OnScreenButton& b : mButtons) b.pressed = false;
+}
+
+DriveInput OnScreenControls::Read() const {
+  DriveInput in = mDevice ? mDevice() : DriveInput{};
+  float throttle = in.throttle;
+  float steer = in.steer;
+  for (const OnScreenButton& b : mButtons) {
+    if (!b.pressed) continue;
+    switch (b.action) {
+      case DriveAction::Throttle:
+        throttle += 1.0f;
+        break;
+      case DriveAction::Brake:
+        // The brake pedal of the touch screen brakes, then reverses.
+        throttle -= 1.0f;
+        break;
+      case DriveAction::Left:
+        steer -= 1.0f;
+        break;
+      case DriveAction::Right:
+        steer += 1.0f;
+        break;
+      case DriveAction::Handbrake:
+        in.handbrake = true;
+        break;
+    }
+  }
+  in.throttle = Mathf::Clamp(throttle, -1.0f, 1.0f);
+  in.steer = Mathf::Clamp(steer, -1.0f, 1.0f);
+  in.brake = Mathf::Clamp01(in.brake);
+  return in;
+}
+
+void OnScreenControls::Start() { Rebind(); }
+
+void OnScreenControls::Update() {
+  mLast = Read();
+  if (CarController* c = mCar.get()) c->SetInput(mLast);
+}
+
+void OnScreenControls::OnDisable() {
+  ReleaseAll();
+  mLast = DriveInput{};
+  if (CarController* c = mCar.get()) c->SetInput(mLast);
+}
+
+}  // namespace pc

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/vehicle/DriveInput.h"
+#include "platform/vehicle/OnScreenButton.h"
+
+namespace pc {
+
+class CarController;
+
+// The driving controls of the driving screen: touch buttons as data (the HUD
+// draws them and reports which are held) merged with the desktop keyboard and
+// gamepad, handed to the bound car once per frame. Main thread only.
+class OnScreenControls : public Component {
+ public:
+  // Where the controls find the car to drive when they start and on Rebind();
+  // the game sets it to its current player car. Empty: the car set by SetCar stays.
+  static inline std::function<CarController*()> carSource;
+  // Keyboard and gamepad.
+  using DeviceInput = std::function<DriveInput()>;
+
+  OnScreenControls();
+
+  // Fetches the car from `carSource`. The car left behind gets its inputs released.
+  void Rebind();
+  void SetCar(CarController* car);
+  CarController* car() const { return mCar.get(); }
+
+  const std::vector<OnScreenButton>& buttons() const { return mButtons; }
+  std::vector<OnScreenButton>& buttons() { return mButtons; }
+  // Held or released by the HUD; false for an unknown name.
+  bool SetPressed(std::string_view name, bool pressed);
+  // Every button under one of these points (normalised screen coordinates) is
+  // held, every other one released.
+  void SetTouches(const std::vector<Vector2>& points);
+  void ReleaseAll();
+
+  // Replaces the keyboard and gamepad reading (ReadKeyboardAndGamepad); an
+  // empty one leaves the touch buttons alone.
+  void SetDeviceInput(DeviceInput device) { mDevice = std::move(device); }
+  // W / up arrow drive, S / down arrow brake and reverse, A D / left right arrows
+  // steer, Space is the handbrake; on a gamepad the right trigger drives, the left
+  // one brakes and reverses, the left stick steers and the south button (or the
+  // right shoulder) is the handbrake.
+  static DriveInput ReadKeyboardAndGamepad();
+
+  // What the controls handed to the car in the last frame.
+  const DriveInput& lastInput() const { return mLast; }
+  // The merged input of the buttons and the devices now.
+  DriveInput Read() const;
+
+  void Start() override;
+  void Update() override;
+  void OnDisable() override;
+
+ private:
+  std::vector<OnScreenButton> mButtons;
+  Ref<CarController> mCar;
+  DeviceInput mDevice = &OnScreenControls::ReadKeyboardAndGamepad;
+  DriveInput mLast;
+};
+
+}  // namespace pc
