@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/UI.h"
 
 namespace pc {
 
@@ -21,6 +22,49 @@ json StoreSection() {
   return store;
 }
 
+json ColorJson(const Color& c) { return json::array({c.r, c.g, c.b, c.a}); }
+
+std::string PathOf(const SceneObject& o) {
+  std::string path = o.name();
+  for (const SceneNode* n = o.node().parent(); n; n = n->parent()) path = n->owner().name() + "/" + path;
+  return path;
+}
+
+// Every object that carries a widget, in creation order.
+json UISection(const Scene& scene) {
+  json list = json::array();
+  for (SceneObject* o : scene.Objects()) {
+    auto* panel = o->GetComponent<UIPanel>();
+    auto* text = o->GetComponent<UIText>();
+    auto* image = o->GetComponent<UIImage>();
+    auto* button = o->GetComponent<UIButton>();
+    if (!panel && !text && !image && !button) continue;
+    json w;
+    w["name"] = o->name();
+    w["path"] = PathOf(*o);
+    w["showing"] = o->activeInHierarchy();
+    if (panel) w["panel"] = true;
+    if (text) {
+      w["text"] = text->text;
+      w["textColor"] = ColorJson(text->color);
+    }
+    if (image) {
+      w["fill"] = image->fillAmount();
+      w["tint"] = ColorJson(image->color);
+      if (!image->sprite.empty()) w["sprite"] = image->sprite;
+      if (image->texture) w["texture"] = true;
+    }
+    if (button) {
+      w["interactable"] = button->interactable;
+      json calls = json::array();
+      for (const UIBinding& b : button->onClick.bindings()) calls.push_back(b.label);
+      w["onClick"] = calls;
+    }
+    list.push_back(std::move(w));
+  }
+  return list;
+}
+
 }  // namespace
 
 json BuildDump(Runtime& runtime) {
@@ -29,6 +73,7 @@ json BuildDump(Runtime& runtime) {
   out["time"] = Time::time();
   out["activeScene"] = runtime.scenes().activeSceneName();
   out["timeScale"] = Time::timeScale();
+  if (Scene* scene = runtime.scenes().activeScene()) out["ui"] = UISection(*scene);
   out["store"] = StoreSection();
   return out;
 }

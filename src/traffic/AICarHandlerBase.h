@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+
+namespace pc {
+
+class Rigidbody;
+class SceneNode;
+struct VehicleTrafficData;
+
+// What the traffic manager asks of a traffic vehicle's behaviour. The behaviour
+// itself, `AICarHandler`, lives with the traffic vehicles (src/traffic_vehicle)
+// and reads the manager back; this base keeps the manager free of that folder
+// so the two libraries do not depend on each other.
+class AICarHandlerBase : public Component {
+ public:
+  // Binds the vehicle once, when the manager creates it.
+  virtual void Setup(Ref<Rigidbody> NewRigidbody, VehicleTrafficData* NewVehicleData,
+                     SceneNode* NewHazardsOffTransform, SceneNode* NewHazardsOnTransform) = 0;
+  // Once per movement tick for vehicles in calculation modes 0 to 2.
+  virtual void TrafficAIUpdate() = 0;
+  // Once per physics step for a vehicle off its rails.
+  virtual void TrafficAIPhysicsUpdate() = 0;
+  // Restores an intact vehicle when the manager takes it back onto its lane.
+  virtual void ResetVehicle() = 0;
+  virtual void SetWheelCollidersActive(bool WantActive) = 0;
+
+  // Set when the vehicle has exploded; the manager stops placing it.
+  bool IsDestroyed = false;
+};
+
+}  // namespace pc
