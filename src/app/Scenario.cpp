@@ -59,6 +59,44 @@ void ParseCall(const std::string& text, std::string& target, std::string& operat
     argument = argument.substr(1, argument.size() - 2);
 }
 
+// "ui.CashText.text": object keys by name; inside a list, the element whose
+// "name" is the segment (or a plain index).
+const json* Lookup(const json& root, const std::string& path) {
+  const json* at = &root;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t dot = path.find('.', start);
+    std::string part = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    if (at->is_object()) {
+      if (!at->contains(part)) return nullptr;
+      at = &(*at)[part];
+    } else if (at->is_array()) {
+      const json* found = nullptr;
+      for (const json& e : *at)
+        if (e.is_object() && e.contains("name") && e["name"] == part) {
+          found = &e;
+          break;
+        }
+      if (!found && !part.empty() && part.find_first_not_of("0123456789") == std::string::npos) {
+        size_t index = std::stoul(part);
+        if (index < at->size()) found = &(*at)[index];
+      }
+      if (!found) return nullptr;
+      at = found;
+    } else {
+      return nullptr;
+    }
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  return at;
+}
+
+// A failed expectation: the game did something other than the scenario expects.
+struct ExpectationFailed : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 class Runner {
  public:
   Runner(const AppOptions& defaults, std::ostream& out) : mOptions(defaults), mOut(out) {}
@@ -80,6 +118,8 @@ class Runner {
         RunStep(steps[i]);
       } catch (const ScenarioError& e) {
         throw ScenarioError("step " + std::to_string(i + 1) + " (" + Describe(steps[i]) + "): " + e.what());
+      } catch (const ExpectationFailed& e) {
+        throw ExpectationFailed("step " + std::to_string(i + 1) + " (expect): " + e.what());
       } catch (const json::exception& e) {
         throw ScenarioError("step " + std::to_string(i + 1) + " (" + Describe(steps[i]) + "): " + e.what());
       }
@@ -190,6 +230,37 @@ class Runner {
     mOut.flush();
   }
 
+  void Expect(const json& step) {
+    Runtime& rt = RequireStarted();
+    std::string path = TextField(step, "path");
+    json state = BuildDump(rt);
+    const json* value = Lookup(state, path);
+    auto fail = [&](const std::string& why) {
+      throw ExpectationFailed("expected " + path + " " + why + ", found " + (value ? value->dump() : "nothing"));
+    };
+    if (step.contains("exists")) {
+      bool want = step["exists"].get<bool>();
+      if ((value != nullptr) != want) fail(want ? "to exist" : "not to exist");
+      return;
+    }
+    if (!value) fail("to exist");
+    if (step.contains("equals") && *value != step["equals"]) fail("to equal " + step["equals"].dump());
+    if (step.contains("near")) {
+      double tol = NumberField(step, "tolerance", 1e-3);
+      if (!value->is_number() || std::fabs(value->get<double>() - step["near"].get<double>()) > tol)
+        fail("to be within " + std::to_string(tol) + " of " + step["near"].dump());
+    }
+    if (step.contains("atLeast") && (!value->is_number() || value->get<double>() < step["atLeast"].get<double>()))
+      fail("to be at least " + step["atLeast"].dump());
+    if (step.contains("atMost") && (!value->is_number() || value->get<double>() > step["atMost"].get<double>()))
+      fail("to be at most " + step["atMost"].dump());
+    if (step.contains("contains")) {
+      std::string needle = step["contains"].get<std::string>();
+      if (!value->is_string() || value->get<std::string>().find(needle) == std::string::npos)
+        fail("to contain \"" + needle + "\"");
+    }
+  }
+
   void RunStep(const json& step) {
     if (!step.is_object() || !step.contains("do") || !step["do"].is_string())
       throw ScenarioError("each step is an object with a \"do\" text");
@@ -204,6 +275,7 @@ class Runner {
     }
     if (what == "call") return Call(step);
     if (what == "dump") return Dump();
+    if (what == "expect") return Expect(step);
     RequireStarted();
     ScenarioActions::Outcome o = mActions.Run(what, step);
     if (o.handled) {
@@ -240,6 +312,9 @@ int RunScenario(const std::string& path, const AppOptions& defaults, std::ostrea
   try {
     Runner runner(defaults, out);
     runner.Run(script);
+  } catch (const ExpectationFailed& e) {
+    err << "scenario " << path << ": " << e.what() << "\n";
+    return 1;
   } catch (const ScenarioError& e) {
     err << "scenario " << path << ": " << e.what() << "\n";
     return 2;
