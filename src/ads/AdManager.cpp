@@ -18,24 +18,36 @@ void AdManager::RequestBanner(BannerAdSizes size, AdPosition position, bool hide
                       std::to_string(static_cast<int>(position)) + "," + (hide ? "true" : "false") + ")");
 }
 
-void AdManager::ShowBannerAd() { mRequests.emplace_back("ShowBannerAd()"); }
+void AdManager::ShowBannerAd() {
+  mRequests.emplace_back("ShowBannerAd()");
+}
 
-void AdManager::HideBannerAd() { mRequests.emplace_back("HideBannerAd()"); }
+void AdManager::HideBannerAd() {
+  mRequests.emplace_back("HideBannerAd()");
+}
 
-void AdManager::DestroyBannerAd() { mRequests.emplace_back("DestroyBannerAd()"); }
+void AdManager::DestroyBannerAd() {
+  mRequests.emplace_back("DestroyBannerAd()");
+}
 
 void AdManager::RequestInterstitial(bool showInstantly) {
   mRequests.push_back(std::string("RequestInterstitial(") + (showInstantly ? "true" : "false") + ")");
 }
 
-bool AdManager::IsInterstitialReady() const { return false; }
+bool AdManager::IsInterstitialReady() const {
+  return false;
+}
 
-void AdManager::ShowInterstitial() { mRequests.emplace_back("ShowInterstitial()"); }
+void AdManager::ShowInterstitial() {
+  mRequests.emplace_back("ShowInterstitial()");
+}
 
 void AdManager::RequestRewardedVideo(std::string_view videoFor) {
   mRequests.push_back("RequestRewardedVideo(" + std::string(videoFor) + ")");
 }
 
-void AdManager::ShowRewardBasedVideo() { mRequests.emplace_back("ShowRewardBasedVideo()"); }
+void AdManager::ShowRewardBasedVideo() {
+  mRequests.emplace_back("ShowRewardBasedVideo()");
+}
 
 }  // namespace pc

@@ -2,7 +2,9 @@
 
 namespace pc {
 
-void IAS_Manager::Awake() { Instance = this; }
+void IAS_Manager::Awake() {
+  Instance = this;
+}
 
 void IAS_Manager::ResetMainBanners() {}
 

@@ -2,7 +2,9 @@
 
 namespace pc {
 
-void UnfreezeManager::Awake() { Instance = this; }
+void UnfreezeManager::Awake() {
+  Instance = this;
+}
 
 void UnfreezeManager::ShowAllPhysicalObjects() {}
 

@@ -1,0 +1,337 @@
+#include "content/GamePlayScene.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ads/AdManager.h"
+#include "content/Looks.h"
+#include "content/PlayerCars.h"
+#include "content/Settings.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioListener.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Operations.h"
+#include "platform/physics/Collider.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIPanel.h"
+#include "platform/ui/UIRect.h"
+#include "platform/ui/UIText.h"
+#include "platform/vehicle/ChaseCamera.h"
+#include "platform/vehicle/OnScreenControls.h"
+#include "promo/IAS_Manager.h"
+#include "props/UnfreezeManager.h"
+#include "scene/GameManager.h"
+#include "scene/WaterVolume.h"
+#include "traffic/TrafficLaneManager.h"
+
+namespace pc {
+
+namespace {
+
+// The flat test ground: a slab whose top is at y = 0. [Units: m]
+constexpr float kGroundSize = 400.0f;
+constexpr float kGroundThickness = 2.0f;
+
+// Where the car starts, the cash lies and the water begins: past the far edge of
+// the ground (z > 200) the land drops into a strip of water 6 m deep, with its
+// respawn points along the shore. [Units: m]
+const Vector3 kStart{0.0f, 1.0f, 0.0f};
+const Vector3 kWaterCenter{0.0f, -3.0f, 230.0f};
+const Vector3 kWaterSize{kGroundSize, 6.0f, 60.0f};
+const Vector3 kRespawnPoints[] = {
+    {-150.0f, 0.5f, 185.0f}, {-50.0f, 0.5f, 185.0f}, {50.0f, 0.5f, 185.0f}, {150.0f, 0.5f, 185.0f}};
+const Vector3 kCashPoints[] = {{0.0f, 1.0f, 20.0f},
+                               {0.0f, 1.0f, 40.0f},
+                               {10.0f, 1.0f, 60.0f},
+                               {-10.0f, 1.0f, 80.0f},
+                               {20.0f, 1.0f, -30.0f}};
+constexpr float kPickupRadius = 1.5f;
+// [Units: s] length of the button click sound.
+constexpr float kClickLength = 0.12f;
+
+// ---------------------------------------------------------------------------
+// Interface building blocks. The canvas is 1920 × 1080, origin lower-left, y up.
+
+SceneObject& Widget(Scene& scene, SceneNode& parent, const char* name, Vector2 anchor, Vector2 size,
+                    Vector2 offset = {}) {
+  SceneObject& obj = scene.CreateObject(name, &parent);
+  obj.SetLayer(std::string_view("UI"));
+  obj.AddComponent<UIRect>().SetAnchored(anchor, size, offset);
+  return obj;
+}
+
+UIPanel& Panel(Scene& scene, SceneNode& parent, const char* name, bool showing,
+               std::optional<Color> background = std::nullopt) {
+  SceneObject& obj = scene.CreateObject(name, &parent);
+  obj.SetLayer(std::string_view("UI"));
+  obj.AddComponent<UIRect>().SetStretched();
+  UIPanel& panel = obj.AddComponent<UIPanel>();
+  panel.background = background;
+  obj.SetActive(showing);
+  return panel;
+}
+
+UIText& Text(Scene& scene, SceneNode& parent, const char* name, std::string text, Vector2 anchor,
+             Vector2 size, Vector2 offset = {}, int fontSize = 40) {
+  UIText& label = Widget(scene, parent, name, anchor, size, offset).AddComponent<UIText>(std::move(text));
+  label.fontSize = fontSize;
+  return label;
+}
+
+UIImage& Gauge(Scene& scene, SceneNode& parent, const char* name, const char* sprite, Vector2 anchor,
+               Vector2 size, Vector2 offset, Color tint) {
+  UIImage& image = Widget(scene, parent, name, anchor, size, offset).AddComponent<UIImage>();
+  image.sprite = sprite;
+  image.type = ImageType::Filled;
+  image.fillMethod = FillMethod::Horizontal;
+  image.color = tint;
+  image.SetFillAmount(1.0f);
+  return image;
+}
+
+// A button showing `caption` that calls `call`, listed under `label` in dumps.
+UIButton& Button(Scene& scene, SceneNode& parent, const char* name, const char* caption, Vector2 anchor,
+                 Vector2 size, Vector2 offset, std::string label, std::function<void()> call) {
+  SceneObject& obj = Widget(scene, parent, name, anchor, size, offset);
+  obj.AddComponent<UIImage>().sprite = "button";
+  obj.AddComponent<UIText>(caption).fontSize = 36;
+  UIButton& button = obj.AddComponent<UIButton>();
+  button.onClick.AddListener(std::move(label), std::move(call));
+  return button;
+}
+
+// Binds a button to an operation of the scene's controller.
+std::function<void()> Call(GameManager& gm, void (GameManager::*op)()) {
+  return [game = Ref<GameManager>(gm), op] {
+    if (game) (game.get()->*op)();
+  };
+}
+std::function<void()> Call(GameManager& gm, void (GameManager::*op)(const std::string&), std::string arg) {
+  return [game = Ref<GameManager>(gm), op, arg] {
+    if (game) (game.get()->*op)(arg);
+  };
+}
+
+// ---------------------------------------------------------------------------
+// The driving screen and its dialogs.
+
+void BuildDrivingScreen(Scene& scene, SceneNode& canvas, GameManager& gm) {
+  constexpr Vector2 kTopLeft{0.0f, 1.0f};
+  constexpr Vector2 kTopRight{1.0f, 1.0f};
+  constexpr Vector2 kTop{0.5f, 1.0f};
+  constexpr Vector2 kBottom{0.5f, 0.0f};
+  constexpr Vector2 kLeft{0.0f, 0.5f};
+  constexpr Vector2 kRight{1.0f, 0.5f};
+
+  UIPanel& hud = Panel(scene, canvas, "GamePlayPanel", false);
+  SceneNode& h = hud.node();
+  gm.GamePlayPanel = hud;
+  gm.CashText = Text(scene, h, "CashText", "", kTopLeft, {320, 70}, {40, -30}, 48);
+  gm.SpeedText = Text(scene, h, "SpeedText", "00", kBottom, {220, 90}, {0, 40}, 64);
+  gm.fill_Image = Gauge(scene, h, "FuelGauge", "fuel_bar", kTop, {420, 36}, {-240, -40}, Color::green());
+  gm.extraFuelFillImg =
+      Gauge(scene, h, "ExtraFuelGauge", "fuel_bar", kTop, {420, 36}, {240, -40}, Color::yellow());
+  gm.extraFuelFillImg->SetFillAmount(0.0f);
+  gm.VideoIconFor2xFuel =
+      Button(scene, h, "VideoIconFor2xFuel", "2x Fuel", kTop, {160, 80}, {520, -30},
+             "GameManager.WatchRewardVideoAD", Call(gm, &GameManager::WatchRewardVideoAD));
+  Button(scene, h, "Pause", "||", kTopRight, {110, 110}, {-30, -30}, "GameManager.Pause_Resume",
+         Call(gm, &GameManager::Pause_Resume));
+  Button(scene, h, "Camera", "Camera", kRight, {170, 90}, {-30, 220}, "GameManager.ChangeCamera",
+         Call(gm, &GameManager::ChangeCamera));
+  Button(scene, h, "Reset", "Reset", kRight, {170, 90}, {-30, 110}, "GameManager.ResetCar",
+         Call(gm, &GameManager::ResetCar));
+  Button(scene, h, "Siren", "Siren", kRight, {170, 90}, {-30, 0}, "GameManager.PoiceSirenSetting",
+         Call(gm, &GameManager::PoiceSirenSetting));
+  gm.SirenOffPng = Widget(scene, h, "SirenOffPng", kRight, {60, 60}, {-220, 0}).AddComponent<UIImage>();
+  gm.SirenOffPng->sprite = "siren_on";
+  const char* presets[] = {"Drift", "Simulator", "Arcade"};
+  for (int i = 0; i < 3; ++i)
+    Button(scene, h, presets[i], presets[i], kLeft, {200, 80}, {30, 240.0f - 100.0f * i},
+           std::string("GameManager.ChangeControl(") + presets[i] + ")",
+           Call(gm, &GameManager::ChangeControl, presets[i]));
+
+  UIPanel& best = Panel(scene, h, "HighScore", true);
+  best.GetComponent<UIRect>()->SetAnchored(kTopLeft, {360, 120}, {40, -110});
+  Text(scene, best.node(), "BestHeight", "0", {0.0f, 1.0f}, {360, 50}, {}, 32);
+  Text(scene, best.node(), "BestJump", "0", {0.0f, 0.0f}, {360, 50}, {}, 32);
+  gm.HighScore = best;
+  gm.bigAirText = Text(scene, h, "bigAirText", "", {0.5f, 0.5f}, {500, 70}, {0, 260}, 48);
+  gm.Jumptext = Text(scene, h, "Jumptext", "", {0.5f, 0.5f}, {500, 70}, {0, 190}, 48);
+
+  // The touch pedals and steering; they drive the controller's current car.
+  gm.onScreenControls =
+      Widget(scene, h, "DrivingControls", {0.5f, 0.5f}, {1920, 1080}).AddComponent<OnScreenControls>();
+}
+
+void BuildDialogs(Scene& scene, SceneNode& canvas, GameManager& gm) {
+  const Color kDim{0.0f, 0.0f, 0.0f, 0.6f};
+  constexpr Vector2 kCentre{0.5f, 0.5f};
+
+  UIPanel& pause = Panel(scene, canvas, "PausePanel", false, kDim);
+  Text(scene, pause.node(), "Title", "Paused", kCentre, {600, 100}, {0, 200}, 72);
+  Button(scene, pause.node(), "Resume", "Resume", kCentre, {360, 100}, {0, 40}, "GameManager.Pause_Resume",
+         Call(gm, &GameManager::Pause_Resume));
+  Button(scene, pause.node(), "Home", "Garage", kCentre, {360, 100}, {0, -90}, "GameManager.BackToHome",
+         Call(gm, &GameManager::BackToHome));
+  gm.PausePanel = pause;
+
+  UIPanel& quit = Panel(scene, canvas, "QuitPanel", false, kDim);
+  Text(scene, quit.node(), "Question", "Do you want to quit?", kCentre, {900, 100}, {0, 200}, 60);
+  Button(scene, quit.node(), "Yes", "Yes", kCentre, {260, 100}, {-300, 0}, "GameManager.Quit(Yes)",
+         Call(gm, &GameManager::Quit, "Yes"));
+  Button(scene, quit.node(), "No", "No", kCentre, {260, 100}, {0, 0}, "GameManager.Quit(No)",
+         Call(gm, &GameManager::Quit, "No"));
+  Button(scene, quit.node(), "Rate", "Rate us", kCentre, {260, 100}, {300, 0}, "GameManager.Quit(Rate)",
+         Call(gm, &GameManager::Quit, "Rate"));
+  gm.QuitPanel = quit;
+
+  // Children 2 and 3 are the controls the refill reveals.
+  UIPanel& fuel = Panel(scene, canvas, "Fuel_Panel", false, kDim);
+  Text(scene, fuel.node(), "Title", "Out of fuel", kCentre, {800, 100}, {0, 260}, 72);
+  gm.fill_img_on_panel =
+      Gauge(scene, fuel.node(), "RefillGauge", "fuel_bar", kCentre, {700, 60}, {0, 120}, Color::green());
+  Button(scene, fuel.node(), "Refuel", "Refuel", kCentre, {360, 100}, {-220, -60},
+         "GameManager.OnClickFuelFill", Call(gm, &GameManager::OnClickFuelFill));
+  Button(scene, fuel.node(), "Home", "Garage", kCentre, {360, 100}, {220, -60}, "GameManager.BackToHome",
+         Call(gm, &GameManager::BackToHome));
+  Text(scene, fuel.node(), "Hint", "Watch a video on the road for an extra tank", kCentre, {1000, 60},
+       {0, -220}, 32);
+  gm.Fuel_Panel = fuel;
+
+  UIPanel& loading = Panel(scene, canvas, "loading_advert_panel", false, Color::black());
+  Text(scene, loading.node(), "Loading", "Loading...", kCentre, {600, 100}, {}, 60);
+  gm.loading_advert_panel = loading;
+
+  gm.blackScreen = Panel(scene, canvas, "blackScreen", false, Color::black());
+}
+
+// ---------------------------------------------------------------------------
+// The world.
+
+void BuildPickups(Scene& scene) {
+  int n = 0;
+  for (const Vector3& p : kCashPoints) {
+    SceneObject& cash = scene.CreateObject("Cash" + std::to_string(++n));
+    cash.SetTag("Pickup");
+    cash.SetLayer(std::string_view("Pickup"));
+    cash.node().SetPosition(p);
+    SphereCollider& trigger = cash.AddComponent<SphereCollider>();
+    trigger.SetRadius(kPickupRadius);
+    trigger.SetTrigger(true);
+    Looks::AddCoin(cash, 0.6f, Color{1.0f, 0.85f, 0.1f});
+  }
+}
+
+void BuildWater(Scene& scene, GameManager& gm) {
+  SceneObject& water = scene.CreateObject("Water");
+  water.SetLayer(std::string_view("Water"));
+  water.node().SetPosition(kWaterCenter);
+  BoxCollider& volume = water.AddComponent<BoxCollider>();
+  volume.SetSize(kWaterSize);
+  volume.SetTrigger(true);
+  water.AddComponent<WaterVolume>();
+  const Vector3 surface{kWaterSize.x, 0.1f, kWaterSize.z};
+  SceneObject& look = scene.CreateObject("WaterSurface", &water.node());
+  look.node().SetLocalPosition({0.0f, kWaterSize.y * 0.5f - 0.6f, 0.0f});
+  Looks::AddBox(look, surface, Color{0.1f, 0.3f, 0.6f, 0.8f});
+
+  // The bed under the water, so a car that falls in comes to rest.
+  SceneObject& bed = scene.CreateObject("WaterBed");
+  bed.SetLayer(std::string_view("Ground"));
+  bed.node().SetPosition(kWaterCenter - Vector3{0.0f, kWaterSize.y * 0.5f + 1.0f, 0.0f});
+  bed.AddComponent<BoxCollider>().SetSize({kWaterSize.x, 2.0f, kWaterSize.z});
+
+  int n = 0;
+  for (const Vector3& p : kRespawnPoints) {
+    SceneObject& point = scene.CreateObject("Respawn" + std::to_string(++n));
+    point.node().SetPosition(p);
+    gm.Respawn_Objects.emplace_back(point);
+  }
+}
+
+}  // namespace
+
+void GamePlayScene::BuildGround(Scene& scene) {
+  SceneObject& ground = scene.CreateObject("Ground");
+  ground.SetLayer(std::string_view("Road"));
+  ground.node().SetPosition({0.0f, -kGroundThickness * 0.5f, 0.0f});
+  const Vector3 size{kGroundSize, kGroundThickness, kGroundSize};
+  ground.AddComponent<BoxCollider>().SetSize(size);
+  Looks::AddBox(ground, size, Color{0.25f, 0.25f, 0.27f});
+}
+
+void GamePlayScene::Build(Scene& scene) {
+  BuildGround(scene);
+
+  // Managers the controller reaches through their static references. The advert
+  // manager normally arrives from the garage and outlives scenes; this copy only
+  // stays when the drive starts without one.
+  scene.CreateObject("AdManager").AddComponent<AdManager>();
+  scene.CreateObject("IAS_Manager").AddComponent<IAS_Manager>();
+  scene.CreateObject("UnfreezeManager").AddComponent<UnfreezeManager>();
+  scene.CreateObject("TrafficLaneManager").AddComponent<TrafficLaneManager>();
+
+  // The controller comes before the driving controls, so its start-up creates the
+  // car before they look for it.
+  SceneObject& controller = scene.CreateObject("GameManager");
+  AudioSource& clicks = controller.AddComponent<AudioSource>();
+  clicks.playOnAwake = false;
+  GameManager& gm = controller.AddComponent<GameManager>();
+  gm.click = AudioClip::Create("click", kClickLength);
+  gm.PlayerCars = PlayerCars::Templates();
+  gm.StorePageURL = Settings::Current().storePageUrl;
+
+  SceneObject& start = scene.CreateObject("PositionToCreatePlayer");
+  start.node().SetPosition(kStart);
+  gm.PositionToCreatePlayer = start;
+  gm.ObjForTraffic = scene.CreateObject("ObjForTraffic");
+
+  SceneObject& camera = scene.CreateObject("MainCamera");
+  camera.node().SetPosition(kStart + Vector3{0.0f, 2.0f, -6.0f});
+  Looks::AddCamera(camera);
+  camera.AddComponent<AudioListener>();
+  camera.AddComponent<ChaseCamera>();
+  gm.MainCamera = camera;
+
+  SceneObject& canvas = scene.CreateObject("Canvas");
+  canvas.SetLayer(std::string_view("UI"));
+  canvas.AddComponent<UIRect>().SetStretched();
+  BuildDrivingScreen(scene, canvas.node(), gm);
+  BuildDialogs(scene, canvas.node(), gm);
+
+  BuildPickups(scene);
+  BuildWater(scene, gm);
+}
+
+void GamePlayScene::Register(SceneManager& scenes) {
+  scenes.Register(kName, &GamePlayScene::Build);
+
+  using Op = void (GameManager::*)();
+  const std::pair<const char*, Op> plain[] = {
+      {"Pause_Resume", &GameManager::Pause_Resume},
+      {"ChangeCamera", &GameManager::ChangeCamera},
+      {"ResetCar", &GameManager::ResetCar},
+      {"PoiceSirenSetting", &GameManager::PoiceSirenSetting},
+      {"BackToHome", &GameManager::BackToHome},
+      {"DestroyTraffic", &GameManager::DestroyTraffic},
+      {"DestroyBanner", &GameManager::DestroyBanner},
+      {"WatchRewardVideoAD", &GameManager::WatchRewardVideoAD},
+      {"OnClickFuelFill", &GameManager::OnClickFuelFill},
+      {"show_ad", &GameManager::show_ad},
+      {"RewardForFuel", &GameManager::RewardForFuel},
+      {"DroppedIntoWater", &GameManager::DroppedIntoWater},
+  };
+  for (const auto& [name, op] : plain)
+    Operations::Register<GameManager>("GameManager", name,
+                                      [op](GameManager& gm, const std::string&) { (gm.*op)(); });
+  Operations::Register<GameManager>("GameManager", "Quit",
+                                    [](GameManager& gm, const std::string& arg) { gm.Quit(arg); });
+  Operations::Register<GameManager>("GameManager", "ChangeControl",
+                                    [](GameManager& gm, const std::string& arg) { gm.ChangeControl(arg); });
+}
+
+}  // namespace pc

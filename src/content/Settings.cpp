@@ -1,0 +1,100 @@
+#include "content/Settings.h"
+
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "platform/core/Log.h"
+
+namespace pc {
+
+namespace {
+
+Settings& CurrentSettings() {
+  static Settings settings;
+  return settings;
+}
+
+std::string_view Trim(std::string_view s) {
+  const char* kSpace = " \t\r";
+  size_t first = s.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  size_t last = s.find_last_not_of(kSpace);
+  return s.substr(first, last - first + 1);
+}
+
+std::string* Field(Settings& s, std::string_view key) {
+  if (key == "storePageUrl") return &s.storePageUrl;
+  if (key == "developerPageUrl") return &s.developerPageUrl;
+  if (key == "promoFeedUrl") return &s.promoFeedUrl;
+  if (key == "bundleId") return &s.bundleId;
+  if (key == "packagePrefix") return &s.packagePrefix;
+  if (key == "adAppId") return &s.adAppId;
+  if (key == "adBannerId") return &s.adBannerId;
+  if (key == "adInterstitialId") return &s.adInterstitialId;
+  if (key == "adRewardedFuelId") return &s.adRewardedFuelId;
+  if (key == "adRewardedVehicleId") return &s.adRewardedVehicleId;
+  return nullptr;
+}
+
+}  // namespace
+
+const Settings& Settings::Current() {
+  return CurrentSettings();
+}
+
+void Settings::Use(Settings settings) {
+  CurrentSettings() = std::move(settings);
+}
+
+bool Settings::Override(std::string_view key, std::string_view value) {
+  std::string* field = Field(CurrentSettings(), key);
+  if (!field) return false;
+  *field = std::string(value);
+  return true;
+}
+
+SettingsReadResult Settings::Parse(std::string_view text) {
+  SettingsReadResult result;
+  int lineNo = 0;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = Trim(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    ++lineNo;
+    if (line.empty() || line.front() == '#') continue;
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      result.errors.push_back("line " + std::to_string(lineNo) + ": expected key = value");
+      continue;
+    }
+    std::string_view key = Trim(line.substr(0, eq));
+    std::string* field = Field(result.settings, key);
+    if (!field) {
+      result.errors.push_back("line " + std::to_string(lineNo) + ": unknown setting '" + std::string(key) +
+                              "'");
+      continue;
+    }
+    *field = std::string(Trim(line.substr(eq + 1)));
+  }
+  return result;
+}
+
+SettingsReadResult Settings::Load(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    SettingsReadResult result;
+    result.errors.push_back("cannot read settings file " + path.string());
+    Log::Error("Settings: " + result.errors.back());
+    return result;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  SettingsReadResult result = Parse(text.str());
+  for (const std::string& e : result.errors) Log::Error("Settings: " + path.string() + " " + e);
+  // Whatever was read applies; the faulty lines keep their defaults.
+  Use(result.settings);
+  return result;
+}
+
+}  // namespace pc

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+struct SettingsReadResult;
+
+// The game's build settings: store page addresses, the promotion feed, advert ids
+// and the publisher's package names. Compiled-in defaults; a settings file of
+// `key = value` lines (blank lines and lines starting with '#' ignored) overrides
+// them key by key.
+struct Settings {
+  // The game's own store page (rating, quit dialog).
+  std::string storePageUrl = "https://store.tolvik.example/apps/details?id=com.tolvik.patrolcity";
+  // The publisher's page (more games).
+  std::string developerPageUrl = "https://store.tolvik.example/apps/developer?id=Tolvik";
+  // The cross-promotion feed; its path is "/ad/1.json".
+  std::string promoFeedUrl = "https://promo.tolvik.example/ad/1.json";
+  // The game's own package id, so that it never promotes itself.
+  std::string bundleId = "com.tolvik.patrolcity";
+  // Package names of the publisher's apps start with this.
+  std::string packagePrefix = "com.tolvik.";
+  std::string adAppId = "tolvik-app-patrolcity";
+  std::string adBannerId = "tolvik-banner-patrolcity";
+  std::string adInterstitialId = "tolvik-interstitial-patrolcity";
+  std::string adRewardedFuelId = "tolvik-rewarded-fuel-patrolcity";
+  std::string adRewardedVehicleId = "tolvik-rewarded-vehicle-patrolcity";
+
+  // The settings of this run: the defaults until Load or Use changes them.
+  static const Settings& Current();
+  static void Use(Settings settings);
+  // Overrides one setting of Current() by its name (the field names above, e.g.
+  // "storePageUrl"); false for an unknown name, which changes nothing.
+  static bool Override(std::string_view key, std::string_view value);
+
+  // Reads a settings file over the defaults and makes what it read Current(). A line
+  // without '=' or with an unknown key is reported (and logged) and skipped; the
+  // other lines still apply. A missing or unreadable file is reported and leaves
+  // Current() as it was.
+  static SettingsReadResult Load(const std::filesystem::path& path);
+  // The same for text already in memory; the Current() settings are not touched.
+  static SettingsReadResult Parse(std::string_view text);
+};
+
+struct SettingsReadResult {
+  Settings settings;
+  // One line per problem, with its line number; empty when everything was read.
+  std::vector<std::string> errors;
+  bool ok() const { return errors.empty(); }
+};
+
+}  // namespace pc

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/core/Component.h"
+
+namespace pc {
+
+// The police light bar and siren of a player car. The last one to wake is
+// Instance; the driving screen's siren button switches it through AlarmSet().
+//
+// The light bar and the siren sound are not in yet: AlarmSet() flips
+// moop_enabled and shows or hides the driving scene's siren icon, nothing more.
+class policeSirens : public Component {
+ public:
+  static inline Ref<policeSirens> Instance;
+
+  // Set per car: lights and siren switched on.
+  bool moop_enabled = true;
+
+  void Awake() override;
+
+  // Switches lights and siren off and on together, with the siren icon.
+  void AlarmSet();
+};
+
+}  // namespace pc

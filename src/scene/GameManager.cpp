@@ -1,0 +1,445 @@
+#include "scene/GameManager.h"
+
+#include <string>
+
+#include "ads/AdManager.h"
+#include "dressing/policeSirens.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioListener.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/input/Input.h"
+#include "platform/os/Application.h"
+#include "platform/os/Screen.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIPanel.h"
+#include "platform/ui/UIText.h"
+#include "platform/vehicle/CarController.h"
+#include "platform/vehicle/ChaseCamera.h"
+#include "platform/vehicle/OnScreenControls.h"
+#include "platform/vehicle/VehicleBehavior.h"
+#include "promo/IAS_Manager.h"
+#include "props/UnfreezeManager.h"
+#include "scene/PlayerCarAdditions.h"
+#include "scene/SavedProgress.h"
+#include "traffic/TrafficLaneManager.h"
+
+namespace pc {
+
+namespace {
+
+constexpr const char* kFuelTimer = "Timer_Start";
+constexpr const char* kFuelEndCall = "FuelEndWindow";
+
+bool Showing(const Ref<UIPanel>& panel) {
+  return panel && panel->showing();
+}
+
+void SetShowing(const Ref<UIPanel>& panel, bool show) {
+  if (panel) panel->SetShowing(show);
+}
+
+template <class T>
+void SetObjectActive(const Ref<T>& widget, bool active) {
+  if (widget) widget->owner().SetActive(active);
+}
+
+void SetFill(const Ref<UIImage>& image, float amount) {
+  if (image) image->SetFillAmount(amount);
+}
+
+float Fill(const Ref<UIImage>& image) {
+  return image ? image->fillAmount() : 0.0f;
+}
+
+void SetChildActive(const Ref<UIPanel>& panel, int index, bool active) {
+  if (!panel) return;
+  if (SceneNode* child = panel->node().GetChild(index)) child->owner().SetActive(active);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+void GameManager::Awake() {
+  instance = this;
+  Screen::SetSleepTimeout(SleepTimeout::NeverSleep);
+  PlayerCarAdditions::Install();
+}
+
+void GameManager::OnDestroy() {
+  if (instance.get() == this) instance.reset();
+}
+
+void GameManager::Start() {
+  PlayerCarNo = SavedProgress::GetInt(SavedProgress::kPlayerNo, SavedProgress::kPlayerNoDefault);
+  if (PlayerCarNo < 0 || PlayerCarNo >= static_cast<int>(PlayerCars.size())) {
+    Log::Error("Stored PlayerNo " + std::to_string(PlayerCarNo) + " is not one of the " +
+               std::to_string(PlayerCars.size()) + " player cars; driving car 0");
+    PlayerCarNo = 0;
+  }
+  const Vector3 position =
+      PositionToCreatePlayer ? PositionToCreatePlayer->node().position() : Vector3::zero();
+  const Quaternion rotation =
+      PositionToCreatePlayer ? PositionToCreatePlayer->node().rotation() : Quaternion::identity();
+  CreatePlayerCar(position, rotation);
+
+  Source = Ref<AudioSource>(GetComponent<AudioSource>());
+  if (ChaseCamera* camera = chaseCamera(); camera && playerCar()) camera->SetTarget(*playerCar());
+  // The controls fetch the car when they start; they may have started before it existed.
+  if (onScreenControls) onScreenControls->Rebind();
+  SetShowing(GamePlayPanel, true);
+  CreateTraffic();
+  UpdateCash(0);
+  SoundStatus();
+  if (UnfreezeManager::Instance) UnfreezeManager::Instance->ShowAllPhysicalObjects();
+  CreateTraffic();
+  StartFuelTimer();
+  if (AdManager::instance) {
+    AdManager::instance->RequestInterstitial(false);
+    AdManager::instance->RequestBanner(BannerAdSizes::IABMediumRectangle_300x250, AdPosition::Center, true);
+  }
+}
+
+void GameManager::CreatePlayerCar(const Vector3& position, const Quaternion& rotation) {
+  if (PlayerCars.empty()) {
+    Log::Error("The driving scene has no player car templates; nothing to drive");
+    CurrentPlayerVehicle.reset();
+    return;
+  }
+  CurrentPlayerVehicle = Ref<SceneObject>(Instantiate(PlayerCars[PlayerCarNo], position, rotation));
+}
+
+CarController* GameManager::playerCar() const {
+  return CurrentPlayerVehicle ? CurrentPlayerVehicle->GetComponent<CarController>() : nullptr;
+}
+
+ChaseCamera* GameManager::chaseCamera() const {
+  return MainCamera ? MainCamera->GetComponent<ChaseCamera>() : nullptr;
+}
+
+void GameManager::SetChaseCameraEnabled(bool enabled) {
+  if (ChaseCamera* camera = chaseCamera()) camera->SetEnabled(enabled);
+}
+
+// ---------------------------------------------------------------------------
+// Traffic
+
+void GameManager::AttachTrafficAnchor() {
+  if (!ObjForTraffic || !CurrentPlayerVehicle) return;
+  ObjForTraffic->node().SetParent(&CurrentPlayerVehicle->node(), false);
+  ObjForTraffic->node().SetLocalPosition(Vector3::zero());
+}
+
+void GameManager::CreateTraffic() {
+  AttachTrafficAnchor();
+  TrafficLaneManager* traffic = TrafficLaneManager::Instance.get();
+  if (!traffic) return;
+  traffic->SetActiveMap(0);
+  traffic->AddMonitoredTransform(ObjForTraffic ? &ObjForTraffic->node() : nullptr);
+  // Each attempt can fail (an intersection road, an occupied spot, a spot near the
+  // player); the bound keeps a map that cannot hold the fleet from hanging the frame.
+  int attempts = 0;
+  while (traffic->TotalAIVehicles < kTrafficVehicles && attempts < kMaxTrafficSpawnAttempts) {
+    traffic->SpawnRandomTrafficVehicle(-1, -1);
+    ++attempts;
+  }
+  if (traffic->TotalAIVehicles < kTrafficVehicles && !mTrafficBoundLogged) {
+    mTrafficBoundLogged = true;
+    Log::Warning("Traffic start-up gave up after " + std::to_string(attempts) + " spawn attempts with " +
+                 std::to_string(traffic->TotalAIVehicles) + " of " + std::to_string(kTrafficVehicles) +
+                 " vehicles");
+  }
+}
+
+void GameManager::DestroyTraffic() {
+  if (TrafficLaneManager::Instance) TrafficLaneManager::Instance->DespawnAllTraffic();
+}
+
+// ---------------------------------------------------------------------------
+// Cash and sound
+
+void GameManager::UpdateCash(int amount) {
+  const int cash = SavedProgress::GetInt(SavedProgress::kCash, SavedProgress::kCashDefault) + amount;
+  SavedProgress::SetInt(SavedProgress::kCash, cash);
+  if (CashText)
+    CashText->text =
+        std::to_string(SavedProgress::GetInt(SavedProgress::kCash, SavedProgress::kCashDefault)) + " $";
+}
+
+void GameManager::SoundStatus() {
+  const int sound = SavedProgress::GetInt(SavedProgress::kSound, SavedProgress::kSoundDefault);
+  AudioListener::SetVolume(sound == 1 ? 1.0f : 0.0f);
+}
+
+void GameManager::PlayClick(float volume) {
+  if (Source && click) Source->PlayOneShot(click, volume);
+}
+
+// ---------------------------------------------------------------------------
+// The driving screen
+
+void GameManager::Update() {
+  if (Input::GetKeyDown(Key::Escape)) {
+    if (Showing(PausePanel)) {
+      Pause_Resume();
+    } else if (Showing(QuitPanel)) {
+      Quit("No");
+    } else if (Showing(GamePlayPanel)) {
+      Quit("Open");
+    }
+  }
+  if (Fill_fuel_start) {
+    SetFill(fill_Image, Fill(fill_Image) + Time::deltaTime() / kRefillSeconds);
+    SetFill(fill_img_on_panel, Fill(fill_Image));
+    // The gauge clamps at 1, so this is met exactly.
+    if (Fill(fill_Image) == 1.0f) fillfuel();
+  }
+}
+
+void GameManager::Pause_Resume() {
+  if (Showing(PausePanel)) {
+    Time::SetTimeScale(1.0f);
+    SoundStatus();
+    SetShowing(PausePanel, false);
+    SetShowing(GamePlayPanel, true);
+    if (IAS_Manager::Instance) IAS_Manager::Instance->ResetMainBanners();
+  } else {
+    Time::SetTimeScale(0.0f);
+    AudioListener::SetVolume(0.0f);
+    SetShowing(PausePanel, true);
+    SetShowing(GamePlayPanel, false);
+  }
+  PlayClick(kClickVolume);
+}
+
+void GameManager::Quit(const std::string& fnc) {
+  PlayClick(kSoftClickVolume);
+  if (fnc == "Open") {
+    SetShowing(QuitPanel, true);
+    SetShowing(GamePlayPanel, false);
+    Time::SetTimeScale(0.0f);
+    AudioListener::SetVolume(0.0f);
+  } else if (fnc == "No") {
+    SetShowing(QuitPanel, false);
+    SetShowing(GamePlayPanel, true);
+    Time::SetTimeScale(1.0f);
+    SoundStatus();
+  } else if (fnc == "Rate") {
+    Application::OpenURL(StorePageURL);
+  } else if (fnc == "Yes") {
+    Application::Quit();
+  }
+}
+
+void GameManager::ChangeCamera() {
+  PlayClick(kSoftClickVolume);
+  if (ChaseCamera* camera = chaseCamera()) camera->NextCameraMode();
+}
+
+void GameManager::ChangeControl(const std::string& Name) {
+  if (Name == "Drift") {
+    VehicleBehavior::SetPreset(VehicleBehavior::Preset::Drift);
+  } else if (Name == "Simulator") {
+    VehicleBehavior::SetPreset(VehicleBehavior::Preset::Simulator);
+  } else if (Name == "Arcade") {
+    VehicleBehavior::SetPreset(VehicleBehavior::Preset::SemiArcade);
+  }
+  // A car takes the preset when it wakes, so a new one is made in every case.
+  playerRecreate();
+}
+
+void GameManager::playerRecreate() {
+  if (ObjForTraffic) ObjForTraffic->node().SetParent(nullptr, true);
+  Vector3 position = Vector3::zero();
+  Quaternion rotation = Quaternion::identity();
+  if (SceneObject* old = CurrentPlayerVehicle.get()) {
+    position = old->node().position();
+    rotation = old->node().rotation();
+    // Out of the world at once, gone at the end of the frame.
+    old->SetActive(false);
+    Destroy(*old);
+  }
+  CreatePlayerCar(position, rotation);
+  if (ChaseCamera* camera = chaseCamera(); camera && playerCar()) camera->SetTarget(*playerCar());
+  if (onScreenControls) onScreenControls->Rebind();
+  AttachTrafficAnchor();
+  SetObjectActive(SirenOffPng, true);
+}
+
+void GameManager::ResetCar() {
+  PlayClick(kSoftClickVolume);
+  if (CarController* car = playerCar()) car->reset_car();
+}
+
+void GameManager::PoiceSirenSetting() {
+  if (policeSirens::Instance) policeSirens::Instance->AlarmSet();
+}
+
+void GameManager::BackToHome() {
+  PlayClick(kClickVolume);
+  SceneManager::Get().LoadScene("Garage");
+}
+
+void GameManager::DestroyBanner() {
+  if (AdManager::instance) AdManager::instance->DestroyBannerAd();
+}
+
+// ---------------------------------------------------------------------------
+// Fuel
+
+void GameManager::StartFuelTimer() {
+  InvokeRepeating(
+      kFuelTimer, [this] { Timer_Start(); }, kFuelTickPeriod, kFuelTickPeriod);
+}
+
+bool GameManager::fuelTimerRunning() const {
+  return IsInvoking(kFuelTimer);
+}
+
+void GameManager::Timer_Start() {
+  if (ExtraFueling) {
+    if (count > 0) {
+      --count;
+      SetFill(extraFuelFillImg, Fill(extraFuelFillImg) - kGaugeStep);
+    } else {
+      ExtraFueling = false;
+      SetFill(extraFuelFillImg, 0.0f);
+      SetObjectActive(VideoIconFor2xFuel, true);
+      count = kTankTicks;
+    }
+    return;
+  }
+  if (count > 0) {
+    --count;
+    SetFill(fill_Image, Fill(fill_Image) - kGaugeStep);
+    if (count == kInterstitialTick && AdManager::instance && !AdManager::instance->IsInterstitialReady())
+      LoadInterstitial();
+    return;
+  }
+  SetChaseCameraEnabled(false);
+  CancelInvoke(kFuelTimer);
+  if (CarController* car = playerCar()) car->KillEngine();
+  SetShowing(GamePlayPanel, false);
+  Invoke(
+      kFuelEndCall, [this] { FuelEndWindow(); }, kFuelEndDelay);
+}
+
+void GameManager::FuelEndWindow() {
+  SetShowing(Fuel_Panel, true);
+  SetChildActive(Fuel_Panel, 2, false);
+  SetChildActive(Fuel_Panel, 3, false);
+  Fill_fuel_start = true;
+  SetFill(fill_Image, 0.0f);
+  SetFill(fill_img_on_panel, 0.0f);
+  if (AdManager::instance) AdManager::instance->ShowBannerAd();
+}
+
+void GameManager::fillfuel() {
+  PlayClick(kClickVolume);
+  SetChildActive(Fuel_Panel, 3, true);
+  SetChildActive(Fuel_Panel, 2, true);
+  Fill_fuel_start = false;
+}
+
+void GameManager::OnClickFuelFill() {
+  PlayClick(kClickVolume);
+  SetChaseCameraEnabled(true);
+  SetShowing(GamePlayPanel, true);
+  SetShowing(Fuel_Panel, false);
+  count = kTankTicks;
+  CancelInvoke(kFuelTimer);
+  StartFuelTimer();
+  if (CarController* car = playerCar()) car->StartEngine();
+  if (IAS_Manager::Instance) IAS_Manager::Instance->ResetMainBanners();
+  if (AdManager::instance) AdManager::instance->DestroyBannerAd();
+  StartRoutine(wait_advert());
+}
+
+void GameManager::show_ad() {
+  StartRoutine(wait_advert());
+}
+
+Routine GameManager::wait_advert() {
+  SetShowing(loading_advert_panel, true);
+  co_await WaitForSeconds{2.0f};
+  if (AdManager::instance) AdManager::instance->ShowInterstitial();
+  co_await WaitForSeconds{1.0f};
+  SetShowing(loading_advert_panel, false);
+  co_await WaitForSeconds{3.0f};
+  LoadInterstitial();
+}
+
+void GameManager::LoadInterstitial() {
+  if (AdManager::instance) AdManager::instance->RequestInterstitial(false);
+}
+
+void GameManager::WatchRewardVideoAD() {
+  PlayClick(kClickVolume);
+  if (ExtraFueling) return;
+  SavedProgress::SetInt(SavedProgress::kAdForCar, 0);
+  SavedProgress::SetInt(SavedProgress::kAdForFuel, 1);
+  if (AdManager::instance) AdManager::instance->ShowRewardBasedVideo();
+}
+
+void GameManager::RewardForFuel() {
+  SetFill(extraFuelFillImg, 1.0f);
+  ExtraFueling = true;
+  SetFill(fill_Image, 1.0f);
+  count = kTankTicks;
+  SetObjectActive(VideoIconFor2xFuel, false);
+  SavedProgress::SetInt(
+      SavedProgress::kTotalVideosWatched,
+      SavedProgress::GetInt(SavedProgress::kTotalVideosWatched, SavedProgress::kTotalVideosWatchedDefault) +
+          1);
+  if (AdManager::instance) AdManager::instance->RequestRewardedVideo("Fuel");
+}
+
+// ---------------------------------------------------------------------------
+// Water
+
+void GameManager::DroppedIntoWater() {
+  if (respawingOnce) return;
+  respawingOnce = true;
+  SetChaseCameraEnabled(false);
+  if (CarController* car = playerCar()) car->KillEngine();
+  StartRoutine(Fade_In_Out());
+}
+
+Routine GameManager::Fade_In_Out() {
+  co_await WaitForSeconds{2.0f};
+  SetShowing(blackScreen, true);
+  co_await WaitForSeconds{1.0f};
+  ReSpawn();
+  ResetCar();
+  co_await WaitForSeconds{1.5f};
+  SetShowing(blackScreen, false);
+  if (CarController* car = playerCar()) car->StartEngine();
+  respawingOnce = false;
+}
+
+void GameManager::ReSpawn() {
+  SceneObject* car = CurrentPlayerVehicle.get();
+  if (car) {
+    const Vector3 from = car->node().position();
+    Dist.resize(Respawn_Objects.size());
+    int best = -1;
+    for (size_t i = 0; i < Respawn_Objects.size(); ++i) {
+      if (!Respawn_Objects[i]) continue;
+      Dist[i] = Vector3::Distance(from, Respawn_Objects[i]->node().position());
+      // Strictly nearer only: among equal distances the earliest point wins.
+      if (best < 0 || Dist[i] < Dist[best]) best = static_cast<int>(i);
+    }
+    if (best >= 0) {
+      car->node().SetPosition(Respawn_Objects[best]->node().position());
+    } else if (!mNoRespawnLogged) {
+      mNoRespawnLogged = true;
+      Log::Error("The driving scene has no respawn point; the car stays where it fell");
+    }
+  }
+  SetChaseCameraEnabled(true);
+}
+
+}  // namespace pc
