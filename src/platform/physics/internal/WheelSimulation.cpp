@@ -29,6 +29,8 @@ namespace {
 
 // [Units: rad/s] a wheel spins no faster than this.
 constexpr float kMaxWheelSpin = 400.0f;
+// Spring rate cap as a fraction of sprung mass / step^2 (0.25: the bounce takes at least 12 steps).
+constexpr float kMaxSpringRate = 0.25f;
 // [Units: m/s] below this ground speed the slip ratio is taken against 1 m/s.
 constexpr float kSlipSpeedFloor = 1.0f;
 
@@ -142,7 +144,9 @@ void WorldImpl::SimulateWheels(BodyState& b, float dt) {
         float travel = std::max(wc.suspensionDistance(), 0.0f);
         float gUp = std::max(0.0f, -Vector3::Dot(mGravity, f.up));
         float rest = Mathf::Clamp01(spring.targetPosition) * travel;
-        float springForce = sprung * gUp + std::max(spring.spring, 0.0f) * (ws.compression - rest);
+        // A spring too stiff for its load at this step would ring itself apart: cap its rate.
+        float stiffness = std::min(std::max(spring.spring, 0.0f), kMaxSpringRate * sprung / (dt * dt));
+        float springForce = sprung * gUp + stiffness * (ws.compression - rest);
         float damperForce = std::max(spring.damper, 0.0f) * speedIn;
         float damperCap = sprung * std::fabs(speedIn) / dt;
         damperForce = Mathf::Clamp(damperForce, -damperCap, damperCap);

@@ -3,6 +3,7 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btTransformUtil.h>
 
 #include <algorithm>
@@ -24,6 +25,8 @@ namespace {
 
 // Rays and sweeps longer than this are cut: a whole city fits many times. [Units: m]
 constexpr float kMaxQueryDistance = 100000.0f;
+// [Units: kg] what a body with every position axis frozen weighs for the solver.
+constexpr float kPinnedMass = 1e9f;
 // Smallest size of a shape axis, so a flat box still has volume for the solver. [Units: m]
 constexpr float kMinExtent = 0.001f;
 
@@ -629,12 +632,11 @@ void WorldImpl::Reinsert(BodyState& b) {
     body.setMassProps(0.0f, btVector3(0, 0, 0));
     body.setInterpolationWorldTransform(body.getWorldTransform());
     body.forceActivationState(DISABLE_DEACTIVATION);
+    body.updateInertiaTensor();
   } else {
-    body.setMassProps(rb.mMass, ToBt(b.inertia));
     body.forceActivationState(ACTIVE_TAG);
     body.setDeactivationTime(0.0f);
   }
-  body.updateInertiaTensor();
   RefreshOwnerMasks(b.owner);
   if (b.leaving) return;
   mWorld->addRigidBody(&body);
@@ -658,6 +660,11 @@ void WorldImpl::ApplyBodySettings(BodyState& b) {
   body.setAngularFactor(angular);
   body.setDamping(0.0f, 0.0f);
   if (!b.kinematic) {
+    // Bullet's contact solver reads the mass without the axis locks: a body that
+    // may not move at all has to weigh "infinitely" much to stop what hits it.
+    bool pinned = linear.isZero();
+    body.setMassProps(pinned ? kPinnedMass : rb.mMass, ToBt(b.inertia));
+    body.updateInertiaTensor();
     body.setLinearVelocity(body.getLinearVelocity() * linear);
     body.setAngularVelocity(body.getAngularVelocity() * angular);
     body.setGravity(rb.mUseGravity ? ToBt(mGravity) : btVector3(0, 0, 0));
@@ -1134,6 +1141,7 @@ bool WorldImpl::Raycast(const Vector3& origin, const Vector3& direction, Raycast
   RayCallback cb;
   cb.mask = layerMask;
   cb.triggers = hitTriggers;
+  cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   mWorld->rayTest(from, to, cb);
   if (!cb.best) return false;
   hit.point = FromBt(from.lerp(to, cb.m_closestHitFraction));
@@ -1201,6 +1209,7 @@ bool WorldImpl::WheelCast(const btVector3& from, const btVector3& to, const Body
   cb.exclude = own;
   cb.wheelWorld = this;
   cb.wheelLayer = wheelLayer;
+  cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   mWorld->rayTest(from, to, cb);
   if (!cb.best) return false;
   fraction = cb.m_closestHitFraction;
