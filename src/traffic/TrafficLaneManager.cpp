@@ -1,5 +1,6 @@
 #include "traffic/TrafficLaneManager.h"
 
+#include "platform/core/Log.h"
 #include "platform/core/SceneNode.h"
 #include "platform/core/SceneObject.h"
 
@@ -12,21 +13,11 @@ TrafficLaneManager::TrafficLaneManager() = default;
 void TrafficLaneManager::Awake() {
   if (!Instance) Instance = this;
   CachedGraphicsTier = Graphics::activeTier();
+  CreateSparkPool();
 }
 
-void TrafficLaneManager::SetActiveMap(int32_t MapID) { (void)MapID; }
-
-void TrafficLaneManager::AddMonitoredTransform(SceneNode* NewTransform) { (void)NewTransform; }
-
-void TrafficLaneManager::RemoveMonitoredTransform(SceneNode* OldTransform) { (void)OldTransform; }
-
-void TrafficLaneManager::SpawnRandomTrafficVehicle(int32_t ForceRoad, int32_t ForceLane) {
-  (void)ForceRoad;
-  (void)ForceLane;
+void TrafficLaneManager::ReportFault(const std::string& text) {
+  if (mReportedFaults.insert(text).second) Log::Error(text);
 }
-
-void TrafficLaneManager::DespawnAllTraffic() {}
-
-void TrafficLaneManager::ActivateSparkAt(const Vector3& InPos) { (void)InPos; }
 
 }  // namespace pc

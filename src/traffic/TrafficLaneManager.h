@@ -1,11 +1,17 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/core/Routine.h"
 #include "platform/core/Template.h"
 #include "platform/math/Vector3.h"
 #include "platform/render/Graphics.h"
@@ -26,9 +32,12 @@ class Material;
 // hold the scene's authored settings (with the component's own defaults) and the
 // manager's run-time state, in the order the game declares them.
 //
-// The operations below are the ones the driving scene calls. They do not drive
-// traffic yet: each returns without effect, so a caller sees no vehicle, no
-// active map and no monitored node.
+// It spawns vehicles on the lanes of the active map away from the player, moves
+// their lane records along the lanes in one of its two ticks (stopping behind
+// vehicles and the player, waiting at lane ends and intersections), gives every
+// record a level of detail by its distance to the player, and places the
+// vehicles on their lanes, set onto the road by a budget of downward ray casts.
+// Everything runs on the main thread inside the engine's frame.
 class TrafficLaneManager : public Component {
  public:
   using ActionWhenHit = pc::ActionWhenHit;
@@ -72,8 +81,10 @@ class TrafficLaneManager : public Component {
   std::vector<MapTrafficData> TrafficData;
   // Set in the scene: the vehicle templates spawning picks from (only VehicleObj is read).
   std::vector<VehicleTrafficData> CarTemplates;
-  // The live vehicles; a vehicle's index is its VehicleID.
-  std::vector<VehicleTrafficData> CarObjects;
+  // The live vehicles; a vehicle's index is its VehicleID. A deque, so a record
+  // keeps its address while the list grows: each vehicle's behaviour holds a
+  // pointer to its own record.
+  std::deque<VehicleTrafficData> CarObjects;
   // Number of live vehicles.
   int32_t TotalAIVehicles = 0;
   // Set in the scene: layer masks of the road surfaces (alignment ray casts), the
@@ -126,17 +137,143 @@ class TrafficLaneManager : public Component {
   int32_t RaycastsThisFrame = 0;
   int32_t MaxRaycastsPerFrame = 0;
 
-  // Registers the first manager as Instance and reads the graphics tier.
-  void Awake() override;
+  // Whether the player's siren sounds right now. The driving scene connects it to
+  // the police siren; left empty, traffic never yields to a siren.
+  std::function<bool()> IsPlayerSirenOn;
 
-  // Not driving traffic yet: these return without effect.
-  void SetActiveMap(int32_t MapID);
-  void AddMonitoredTransform(SceneNode* NewTransform);
-  void RemoveMonitoredTransform(SceneNode* OldTransform);
-  // One spawn attempt; never produces a vehicle yet.
-  void SpawnRandomTrafficVehicle(int32_t ForceRoad, int32_t ForceLane);
-  void DespawnAllTraffic();
+  // Debug validation: with this switch on, every per-frame tick ends by checking
+  // the traffic invariants (ValidateTraffic) and logs the first broken one as
+  // "Traffic invariant broken: <what>". On by default in debug builds.
+#ifdef NDEBUG
+  static inline bool ValidateEveryFrame = false;
+#else
+  static inline bool ValidateEveryFrame = true;
+#endif
+
+  static constexpr int kSparkPoolSize = 5;
+  // [Units: m] No vehicle is spawned on a lane whose start is closer than this to a monitored node.
+  static constexpr float kSpawnKeepAway = 100.0f;
+  // A spawned lane record starts at full cruising speed, in the unassigned mode 4.
+  static constexpr float kSpawnSpeed = 1.0f;
+  static constexpr int32_t kUnassignedMode = 4;
+  // A spawned vehicle's mass is multiplied by AveragePlayerMass / this.
+  static constexpr float kMassDivisor = 6000.0f;
+  // The despawn routine waits a frame after vehicles 0, 20, 40, ...
+  static constexpr size_t kDespawnBatch = 20;
+  // Every lane length is measured with this accuracy.
+  static constexpr int kLengthAccuracy = 10;
+  // [Units: m] A vehicle in mode 0 or 1 makes way for the siren when the player is
+  // behind it by at most this, measured along its lane, and within LaneWidth of
+  // the line through it (the player is on its lane).
+  static constexpr float kSirenYieldDistance = 30.0f;
+
+  // Wake step: the first manager to wake becomes Instance; the graphics tier is
+  // read and the spark pool built.
+  void Awake() override;
+  // The per-frame tick: resets the ray-cast budget, then runs the movement step
+  // and/or the placement of every road, as UpdateCalculationsOn / UpdateMovementOn say.
+  void Update() override;
+  // The per-physics-step tick: the movement step when it runs per physics step,
+  // then every lane record: off-road vehicles drive, vehicles are placed when
+  // placement runs per physics step.
+  void FixedUpdate() override;
+
+  // Appends five copies of HitParticle to SparkPool (nothing without HitParticle).
+  void CreateSparkPool();
+  // Plays spark SparkID at InPos; the five sparks are used in turn.
   void ActivateSparkAt(const Vector3& InPos);
+
+  // Makes map MapID active and opens all its roads. An id outside TrafficData
+  // logs an error and changes nothing.
+  void SetActiveMap(int32_t MapID);
+  void ResetAllClosedRoads();
+  // A closed road cannot be entered at a lane end; vehicles on it drive on.
+  void CloseRoad(int32_t RoadID);
+  void CloseIntersection(int32_t IntersectionID);
+
+  // The monitored nodes (the player's marker); duplicates are kept.
+  void AddMonitoredTransform(SceneNode* NewTransform);
+  // Removes every entry of that node.
+  void RemoveMonitoredTransform(SceneNode* OldTransform);
+  void ClearMonitoredTransforms();
+
+  // One spawn attempt on road ForceRoad, lane ForceLane (-1: drawn at random). It
+  // fails quietly on an intersection road, an occupied spacing window or a lane
+  // start within 100 m of a monitored node; ids outside their lists, no active
+  // map and missing or broken templates log an error. A failed attempt leaves
+  // nothing behind.
+  void SpawnRandomTrafficVehicle(int32_t ForceRoad, int32_t ForceLane);
+  // Removes all traffic over a few frames (a pause after vehicles 0, 20, 40, ...).
+  void DespawnAllTraffic();
+  std::deque<VehicleTrafficData>& GetCarData();
+
+  // Chooses LaneData's calculation mode from the distance between Position and
+  // the nearest monitored node, reconfigures the vehicle's rigid body when the
+  // mode changes (placing it on its lane in modes 0 to 2) and returns the seconds
+  // until the next check.
+  float UpdateAICalculationMode(AIVehicleLaneData& LaneData, TrafficLaneData& CurLane, const Vector3& Position);
+  // What blocks the stretch of SelectedLane from MinProgress to MinProgress +
+  // spacing × DistanceMultiplier (curve-parameter units): other vehicles; in
+  // modes 0 and 1 also the start of the following lanes; in mode 0 the player.
+  BlockageType IsVehicleInProgress(TrafficLaneData& SelectedLane, float MinProgress, int32_t CalculationMode,
+                                   float DistanceMultiplier);
+  // Whether a vehicle may enter NewLane: at a lane end (IsRoadChange) by the road
+  // closure, spacing and intersection rules; for a lane change sideways, when the
+  // window from its progress - 2 × CarDistance (curve-parameter units) is free.
+  bool CanJoinLane(TrafficLaneData& NewLane, const AIVehicleLaneData& CurVehicleLaneData, float CarDistance,
+                   bool IsRoadChange);
+  // The lane a joint names in the active map; null (with an error in the log)
+  // for a road or lane that does not exist.
+  TrafficLaneData* GetLane(const JointLaneData& Joint);
+
+  // The first broken traffic invariant, or an empty string: counts equal the
+  // lengths of their lists, every vehicle has exactly one lane record, progress
+  // within 0..1, speed within 0..1 plus a step, per-mode counters match the
+  // records, positions are finite.
+  std::string ValidateTraffic() const;
+  // The despawn routine is under way (TotalAIVehicles is 0, vehicles still go).
+  bool IsDespawning() const { return mDespawning; }
+
+ private:
+  bool TicksActive() const;
+  int TickRoadCount() const;
+  void FrameTick(float DeltaTime);
+  void PhysicsTick(float DeltaTime);
+  void PlaceRoad(TrafficRoadData& road);
+  void PlaceVehicle(VehicleTrafficData& car);
+  Routine DespawnRoutine();
+
+  // The movement step of one road, and of one record in it (Lanes[laneIndex],
+  // ActiveAIVehicles[recordIndex]); `length` is the lane's length.
+  void UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaTime);
+  void StepRecord(TrafficRoadData& CurRoad, int laneIndex, int recordIndex, float length, float DeltaTime);
+  BlockageType GetTrafficBlockState(TrafficLaneData& SelectedLane, float MinProgress, float MaxProgress);
+  bool IsPlayerCloseBehind(const TrafficLaneData& lane, const AIVehicleLaneData& record,
+                           const Vector3& position) const;
+  // The lane change towards the kerb; true when the record moved to lane laneIndex - 1.
+  bool YieldToSiren(TrafficRoadData& CurRoad, int laneIndex, int recordIndex, const Vector3& position,
+                    float DeltaTime);
+  void AlignToRoad(VehicleTrafficData& CurCarData, TrafficLaneData& CurLane, AIVehicleLaneData& CurVehicleLaneData,
+                   const Vector3& WantedVehiclePosition, float DeltaTime, bool ForceRaycast);
+
+  int32_t TargetMode(float sqrDistance) const;
+  float NearestMonitoredSqrDistance(const Vector3& position) const;
+  int32_t* ModeCounter(int32_t mode);
+  float LaneLength(TrafficLaneData& lane) const;
+  // The record's vehicle, or null (with an error) for an id outside CarObjects.
+  VehicleTrafficData* VehicleOf(const AIVehicleLaneData& record);
+  TrafficRoadData* FindRoad(int32_t RoadID, const char* operation);
+  // Logs an error line, once per distinct text: the ticks may meet the same bad
+  // id every frame.
+  void ReportFault(const std::string& text);
+
+  bool mDespawning = false;
+  // The records of the last despawn, kept until the next frame while the last
+  // vehicles are destroyed.
+  std::deque<VehicleTrafficData> mRetiredCarObjects;
+  // The per-mode counters as the last despawn left them (they are not reset).
+  std::array<int32_t, 4> mStaleModeCounts{};
+  std::unordered_set<std::string> mReportedFaults;
 };
 
 }  // namespace pc

@@ -3,6 +3,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/Rigidbody.h"
+#include "traffic/AICarHandlerBase.h"
 
 namespace pc {
 
@@ -13,6 +14,7 @@ void VehicleRefData::Awake() {
   ColliderObj = first ? Ref<SceneObject>(first->owner()) : Ref<SceneObject>();
   Body = GetComponent<Rigidbody>();
   HornAudio = GetComponent<AudioSource>();
+  CarHandlerScript = GetComponent<AICarHandlerBase>();
 }
 
 }  // namespace pc

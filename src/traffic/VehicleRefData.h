@@ -10,7 +10,7 @@ namespace pc {
 class SceneObject;
 class Rigidbody;
 class AudioSource;
-class AICarHandler;
+class AICarHandlerBase;
 
 // On every traffic vehicle template: the parts of the vehicle the traffic
 // manager needs, read from each new instance.
@@ -25,13 +25,12 @@ class VehicleRefData : public Component {
   // Filled when the component wakes, from its own object.
   Ref<AudioSource> HornAudio;
   Ref<SceneObject> ColliderObj;
-  Ref<AICarHandler> CarHandlerScript;
+  Ref<AICarHandlerBase> CarHandlerScript;
   Ref<Rigidbody> Body;
 
   // Takes the object's own audio source as HornAudio, its first child as
-  // ColliderObj and its own rigid body as Body. CarHandlerScript is the vehicle
-  // behaviour's to fill when it wakes: that component lives in a folder built on
-  // top of this one, so this one cannot look it up by type.
+  // ColliderObj, its own rigid body as Body and its own vehicle behaviour (any
+  // AICarHandlerBase) as CarHandlerScript.
   void Awake() override;
 };
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/Object.h"
+#include "platform/core/Template.h"
 #include "platform/math/Vector3.h"
 
 namespace pc {
@@ -11,14 +12,14 @@ namespace pc {
 class SceneObject;
 class Rigidbody;
 class AudioSource;
-class AICarHandler;
+class AICarHandlerBase;
 
 // One traffic vehicle: an entry of the template list (only VehicleObj is read
 // there) or the record of a live vehicle.
 struct VehicleTrafficData {
   VehicleTrafficData() = default;
   VehicleTrafficData(Ref<SceneObject> vehicleObj, std::vector<Ref<SceneObject>> wheels, Ref<AudioSource> hornAudio,
-                     Ref<Rigidbody> rigidbody, Ref<AICarHandler> carHandler)
+                     Ref<Rigidbody> rigidbody, Ref<AICarHandlerBase> carHandler)
       : VehicleObj(std::move(vehicleObj)),
         VehicleRigidbody(std::move(rigidbody)),
         Wheels(std::move(wheels)),
@@ -26,8 +27,10 @@ struct VehicleTrafficData {
         CarHandler(std::move(carHandler)),
         IsOnRoad(true) {}
 
-  // The template object, or the live instance.
+  // The live instance. (In the template list the vehicle is VehicleTemplate.)
   Ref<SceneObject> VehicleObj;
+  // In the template list: the recipe a vehicle is built from; empty for a live vehicle.
+  Template VehicleTemplate;
   Ref<Rigidbody> VehicleRigidbody;
   // Wheel models (their objects), spun while the vehicle is near.
   std::vector<Ref<SceneObject>> Wheels;
@@ -50,7 +53,7 @@ struct VehicleTrafficData {
   Vector3 LastTargetPosition;
   // Added to the placement while IsChangingLane is set.
   Vector3 LaneChangePositionOffset;
-  Ref<AICarHandler> CarHandler;
+  Ref<AICarHandlerBase> CarHandler;
   // On its rails and placed by the manager (false while a free body after a hit).
   bool IsOnRoad = false;
   bool IsChangingLane = false;

@@ -29,8 +29,8 @@ namespace pc {
 
 namespace {
 
-// The planner's ground casts see every layer, as the game's default casts do.
-constexpr uint32_t kDefaultRaycastLayers = Layers::kAll;
+// The planner's ground casts see every layer but "Ignore Raycast", as default casts do.
+constexpr uint32_t kDefaultRaycastLayers = Layers::kAll & ~(1u << 2);
 // [Units: mph per m/s]
 constexpr float kMphPerMetrePerSecond = 2.23694f;
 constexpr float kRadToDeg = 57.29578f;
@@ -130,10 +130,14 @@ void AICarHandler::Setup(Ref<Rigidbody> NewRigidbody, VehicleTrafficData* NewVeh
   SelfRigidbody = NewRigidbody;
   SelfVehicleData = NewVehicleData;
   mVehicleIndex = -1;
-  if (TrafficLaneManager* manager = Manager(); manager && NewVehicleData && !manager->CarObjects.empty()) {
-    const VehicleTrafficData* first = manager->CarObjects.data();
-    if (NewVehicleData >= first && NewVehicleData < first + manager->CarObjects.size())
-      mVehicleIndex = static_cast<int>(NewVehicleData - first);
+  if (TrafficLaneManager* manager = Manager(); manager && NewVehicleData) {
+    // The manager binds the record it has just appended; look there first.
+    auto& records = manager->CarObjects;
+    for (size_t i = records.size(); i-- > 0;)
+      if (&records[i] == NewVehicleData) {
+        mVehicleIndex = static_cast<int>(i);
+        break;
+      }
   }
 
   HazardsActiveTransform = ObjectOf(NewHazardsOnTransform);

@@ -1,0 +1,387 @@
+// The movement step: every lane record advances along its lane, stops behind
+// vehicles and the player, honks, waits at lane ends and joins the next lane,
+// and makes way for the player's siren.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Random.h"
+#include "platform/core/SceneNode.h"
+#include "platform/core/SceneObject.h"
+#include "platform/math/Mathf.h"
+#include "platform/physics/Rigidbody.h"
+#include "traffic/AICarHandlerBase.h"
+#include "traffic/TrafficLaneManager.h"
+
+namespace pc {
+
+namespace {
+
+// [Units: m/s] Distance covered per second at VehicleSpeed 1.
+constexpr float kCruisingSpeed = 15.0f;
+// [Units: s] Blockage re-check at a lane end, by calculation mode 0..3.
+constexpr float kLaneEndRecheck[4] = {0.1f, 0.25f, 0.5f, 1.5f};
+// [Units: s] After a refused join, in modes 2 and 3 (modes 0 and 1 keep their delay).
+constexpr float kRefusedJoinRecheckMode2 = 0.5f;
+constexpr float kRefusedJoinRecheckMode3 = 1.0f;
+// [Units: s] A vehicle at a dead end looks again this late (it never moves on).
+constexpr float kDeadEndRecheck = 10.0f;
+// [Units: s] Horn cooldown range, and the pitch range of one honk.
+constexpr float kHornCooldownMin = 1.0f;
+constexpr float kHornCooldownMax = 5.0f;
+constexpr float kHornPitchMin = 0.9f;
+constexpr float kHornPitchMax = 1.1f;
+// [Units: m/s] A lane-change offset shrinks this fast.
+constexpr float kLaneChangeBlend = 2.5f;
+// [Units: m] The lane change is complete once the offset is this short.
+constexpr float kLaneChangeDone = 0.1f;
+// A yielding vehicle's copy of its speed sinks while at least this.
+constexpr float kYieldSlowest = 0.3f;
+
+// A direction or offset in the ground plane.
+struct Flat {
+  float x = 0.0f;
+  float z = 0.0f;
+};
+Flat FlatOf(const Vector3& v) { return {v.x, v.z}; }
+Flat operator-(Flat a, Flat b) { return {a.x - b.x, a.z - b.z}; }
+Flat operator+(Flat a, Flat b) { return {a.x + b.x, a.z + b.z}; }
+Flat operator*(Flat a, float s) { return {a.x * s, a.z * s}; }
+Flat operator-(Flat a) { return {-a.x, -a.z}; }
+float Dot(Flat a, Flat b) { return a.x * b.x + a.z * b.z; }
+// Unit length, or zero for a zero difference (which passes every side test).
+Flat Unit(Flat a) {
+  const float m = std::sqrt(a.x * a.x + a.z * a.z);
+  return m > 1e-5f ? Flat{a.x / m, a.z / m} : Flat{};
+}
+
+// Whether `node` lies within `width` to either side of the lane line through
+// `point` with sideways axis `right`.
+bool WithinLaneBand(Flat node, Flat point, Flat right, float width) {
+  return Dot(right, Unit(node - (point - right * width))) >= 0.0f &&
+         Dot(-right, Unit(node - (point + right * width))) >= 0.0f;
+}
+
+}  // namespace
+
+float TrafficLaneManager::LaneLength(TrafficLaneData& lane) const {
+  return lane.Bezier ? lane.Bezier->GetLength(kLengthAccuracy, false) : 0.0f;
+}
+
+VehicleTrafficData* TrafficLaneManager::VehicleOf(const AIVehicleLaneData& record) {
+  if (record.VehicleID < 0 || record.VehicleID >= static_cast<int32_t>(CarObjects.size())) {
+    ReportFault("A lane record names vehicle " + std::to_string(record.VehicleID) + ", which does not exist (" +
+                std::to_string(CarObjects.size()) + " vehicles)");
+    return nullptr;
+  }
+  return &CarObjects[static_cast<size_t>(record.VehicleID)];
+}
+
+TrafficRoadData* TrafficLaneManager::FindRoad(int32_t RoadID, const char* operation) {
+  if (!ActiveMapTrafficData) {
+    ReportFault(std::string(operation) + ": no map is active");
+    return nullptr;
+  }
+  auto& roads = ActiveMapTrafficData->RoadData;
+  if (RoadID < 0 || RoadID >= static_cast<int32_t>(roads.size())) {
+    ReportFault(std::string(operation) + ": there is no road " + std::to_string(RoadID) + " (the map has " +
+                std::to_string(roads.size()) + " roads)");
+    return nullptr;
+  }
+  return &roads[static_cast<size_t>(RoadID)];
+}
+
+TrafficLaneData* TrafficLaneManager::GetLane(const JointLaneData& Joint) {
+  TrafficRoadData* road = FindRoad(Joint.RoadID, "GetLane");
+  if (!road) return nullptr;
+  if (Joint.LaneID < 0 || Joint.LaneID >= static_cast<int32_t>(road->Lanes.size())) {
+    ReportFault("GetLane: road " + std::to_string(Joint.RoadID) + " has no lane " + std::to_string(Joint.LaneID) +
+                " (it has " + std::to_string(road->Lanes.size()) + ")");
+    return nullptr;
+  }
+  return &road->Lanes[static_cast<size_t>(Joint.LaneID)];
+}
+
+BlockageType TrafficLaneManager::GetTrafficBlockState(TrafficLaneData& SelectedLane, float MinProgress,
+                                                      float MaxProgress) {
+  for (const AIVehicleLaneData& other : SelectedLane.ActiveAIVehicles) {
+    if (!(MinProgress < other.VehicleProgress && other.VehicleProgress < MaxProgress)) continue;
+    if (!StopForOffRoadCars) {
+      const VehicleTrafficData* car = VehicleOf(other);
+      if (!car || !car->IsOnRoad) continue;
+    }
+    return other.LastBlockageReason == BlockageType::Player ? BlockageType::Player : BlockageType::AI;
+  }
+  return BlockageType::None;
+}
+
+BlockageType TrafficLaneManager::IsVehicleInProgress(TrafficLaneData& SelectedLane, float MinProgress,
+                                                     int32_t CalculationMode, float DistanceMultiplier) {
+  const float spacing = DistanceBetweenVehicles / LaneLength(SelectedLane);
+  const float maxProgress = MinProgress + spacing * DistanceMultiplier;
+
+  BlockageType r = GetTrafficBlockState(SelectedLane, MinProgress, maxProgress);
+  if (r != BlockageType::None) return r;
+  if (CalculationMode > 1 || TrafficMonitoredTransforms.empty()) return BlockageType::None;
+
+  // The first spacing of every following lane, when the window reaches the lane's
+  // end. It does not depend on the monitored node, so one look serves them all.
+  if (maxProgress >= 1.0f && SelectedLane.JointLaneCount > 0) {
+    for (const JointLaneData& joint : SelectedLane.JointLanes) {
+      TrafficLaneData* next = GetLane(joint);
+      if (!next) continue;
+      r = GetTrafficBlockState(*next, -1.0f, DistanceBetweenVehicles / LaneLength(*next));
+      if (r != BlockageType::None) return r;
+    }
+  }
+  if (CalculationMode > 0 || !SelectedLane.Bezier) return BlockageType::None;
+
+  // The player standing in the window, in the ground plane.
+  const LaneBezierHandler& curve = *SelectedLane.Bezier;
+  const Flat start = FlatOf(curve.GetPosition(MinProgress, true));
+  const Flat end = FlatOf(curve.GetPosition(maxProgress, true));
+  const Quaternion startDir = curve.GetDirection(MinProgress);
+  const Quaternion endDir = curve.GetDirection(maxProgress);
+  const Flat forward = FlatOf(startDir * Vector3::forward());
+  const Flat right = FlatOf(startDir * Vector3::right());
+  const Flat endForward = FlatOf(endDir * Vector3::forward());
+  const Flat endRight = FlatOf(endDir * Vector3::right());
+  for (const Ref<SceneObject>& watched : TrafficMonitoredTransforms) {
+    const SceneObject* obj = watched.get();
+    if (!obj) continue;
+    const Flat n = FlatOf(obj->node().position());
+    if (Dot(forward, Unit(n - start)) < 0.0f) continue;
+    if (Dot(-endForward, Unit(n - end)) < 0.0f) continue;
+    if (WithinLaneBand(n, start, right, LaneWidth)) return BlockageType::Player;
+    if (WithinLaneBand(n, end, endRight, LaneWidth)) return BlockageType::Player;
+  }
+  return BlockageType::None;
+}
+
+bool TrafficLaneManager::CanJoinLane(TrafficLaneData& NewLane, const AIVehicleLaneData& CurVehicleLaneData,
+                                     float CarDistance, bool IsRoadChange) {
+  if (!IsRoadChange) {
+    return IsVehicleInProgress(NewLane, CurVehicleLaneData.VehicleProgress - 2.0f * CarDistance,
+                               CurVehicleLaneData.CalculationMode, 1.0f) == BlockageType::None;
+  }
+  TrafficRoadData* road = FindRoad(NewLane.RoadID, "CanJoinLane");
+  if (!road || road->RoadClosed) return false;
+
+  if (road->IntersectionID < 0) {
+    const BlockageType r = IsVehicleInProgress(NewLane, 0.0f, 0, 1.0f);
+    return r != BlockageType::Player && r != BlockageType::AI;
+  }
+  // Intersection pieces: no spacing, only who else is inside.
+  if (NewLane.WaitForClearIntersection) {
+    for (const TrafficLaneData& other : road->Lanes)
+      if (&other != &NewLane && !other.DontWaitForThisLane && other.TotalActiveAIVehicles > 0) return false;
+    return true;
+  }
+  if (NewLane.DontWaitForThisLane) return true;
+  for (const TrafficLaneData& other : road->Lanes)
+    if (other.WaitForClearIntersection && other.TotalActiveAIVehicles > 0) return false;
+  return true;
+}
+
+bool TrafficLaneManager::IsPlayerCloseBehind(const TrafficLaneData& lane, const AIVehicleLaneData& record,
+                                             const Vector3& position) const {
+  const Flat at = FlatOf(position);
+  const Flat forward = Unit(FlatOf(lane.Bezier->GetDirection(record.VehicleProgress) * Vector3::forward()));
+  for (const Ref<SceneObject>& watched : TrafficMonitoredTransforms) {
+    const SceneObject* obj = watched.get();
+    if (!obj) continue;
+    const Flat offset = FlatOf(obj->node().position()) - at;
+    const float behind = -Dot(forward, offset);
+    if (behind <= 0.0f || behind > kSirenYieldDistance) continue;
+    const Flat aside = offset + forward * behind;
+    if (Dot(aside, aside) <= LaneWidth * LaneWidth) return true;
+  }
+  return false;
+}
+
+bool TrafficLaneManager::YieldToSiren(TrafficRoadData& CurRoad, int laneIndex, int recordIndex,
+                                      const Vector3& position, float DeltaTime) {
+  if (CurRoad.IntersectionID >= 0) return false;
+  TrafficLaneData& lane = CurRoad.Lanes[static_cast<size_t>(laneIndex)];
+  AIVehicleLaneData& rec = lane.ActiveAIVehicles[static_cast<size_t>(recordIndex)];
+  VehicleTrafficData& car = CarObjects[static_cast<size_t>(rec.VehicleID)];
+  if (laneIndex == 0) {
+    // Nowhere to go at the kerb: the vehicle only eases off.
+    if (car.Speed >= kYieldSlowest) car.Speed -= DeltaTime;
+    return false;
+  }
+  TrafficLaneData& kerbSide = CurRoad.Lanes[static_cast<size_t>(laneIndex - 1)];
+  if (!kerbSide.Bezier) return false;
+  // Spacing in curve-parameter units of the lane it moves into. The join window
+  // runs behind the vehicle's point; the stretch beside it and ahead must be
+  // free as well, so it never cuts in on a vehicle there.
+  const float spacing = DistanceBetweenVehicles / LaneLength(kerbSide);
+  if (!CanJoinLane(kerbSide, rec, spacing, false)) return false;
+  if (IsVehicleInProgress(kerbSide, rec.VehicleProgress - spacing, rec.CalculationMode, 2.0f) != BlockageType::None)
+    return false;
+
+  const Vector3 newPosition = kerbSide.Bezier->GetPosition(rec.VehicleProgress, rec.CalculationMode < 3);
+  AIVehicleLaneData moved = rec;
+  kerbSide.ActiveAIVehicles.push_back(moved);
+  ++kerbSide.TotalActiveAIVehicles;
+  lane.ActiveAIVehicles.erase(lane.ActiveAIVehicles.begin() + static_cast<std::ptrdiff_t>(recordIndex));
+  --lane.TotalActiveAIVehicles;
+  car.IsChangingLane = true;
+  car.LaneChangePositionOffset = position - newPosition;
+  return true;
+}
+
+void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaTime) {
+  const int laneCount = std::min(CurRoad.LaneCount, static_cast<int32_t>(CurRoad.Lanes.size()));
+  for (int li = 0; li < laneCount; ++li) {
+    TrafficLaneData& lane = CurRoad.Lanes[static_cast<size_t>(li)];
+    if (lane.ActiveAIVehicles.empty() || !lane.Bezier) continue;
+    const float length = LaneLength(lane);
+    for (int i = static_cast<int>(lane.ActiveAIVehicles.size()) - 1; i >= 0; --i) {
+      if (i >= static_cast<int>(lane.ActiveAIVehicles.size())) continue;
+      StepRecord(CurRoad, li, i, length, DeltaTime);
+    }
+  }
+}
+
+void TrafficLaneManager::StepRecord(TrafficRoadData& CurRoad, int laneIndex, int recordIndex, float length,
+                                    float DeltaTime) {
+  TrafficLaneData* lane = &CurRoad.Lanes[static_cast<size_t>(laneIndex)];
+  AIVehicleLaneData* rec = &lane->ActiveAIVehicles[static_cast<size_t>(recordIndex)];
+  VehicleTrafficData* vehicle = VehicleOf(*rec);
+  if (!vehicle) return;
+  VehicleTrafficData& car = *vehicle;
+  AICarHandlerBase* handler = car.CarHandler.get();
+
+  // 1. The behaviour's own tick, for everything not far away.
+  if (rec->CalculationMode <= 2 && handler) handler->TrafficAIUpdate();
+
+  // 2. Off its rails: only the distance check, unless its record drives on while
+  // the vehicle finds its way back.
+  if (!car.IsOnRoad) {
+    if (rec->TimeUntilNextDistanceCheck > 0.0f) {
+      rec->TimeUntilNextDistanceCheck -= DeltaTime;
+    } else {
+      const Vector3 at = handler ? handler->node().position() : car.LastTargetPosition;
+      const float wait = UpdateAICalculationMode(*rec, *lane, at);
+      if (rec->CalculationMode < 3) {
+        rec->TimeUntilNextDistanceCheck = wait;
+      } else {
+        car.IsOnRoad = true;
+        car.IsAllowedOffRoadMovement = false;
+        if (handler) handler->ResetVehicle();
+        if (Rigidbody* body = car.VehicleRigidbody.get()) {
+          body->SetKinematic(true);
+          body->SetUseGravity(false);
+        }
+      }
+    }
+    if (TrafficActionWhenHit != ActionWhenHit::SmartAIDynamicallyRejoin) return;
+  }
+
+  // 3-5. Speed copy, lane position, and the due distance check.
+  car.Speed = rec->VehicleSpeed;
+  Vector3 pos = car.LastTargetPosition;
+  if (!(rec->CalculationMode >= 3 && rec->TimeUntilNextDistanceCheck > 0.0f))
+    pos = lane->Bezier->GetPosition(rec->VehicleProgress, rec->CalculationMode < 3);
+  if (car.IsOnRoad && rec->TimeUntilNextDistanceCheck <= 0.0f)
+    rec->TimeUntilNextDistanceCheck = UpdateAICalculationMode(*rec, *lane, pos);
+
+  // 6. Blockage test.
+  if (rec->TimeUntilNextProgressCheck <= 0.0f) {
+    BlockageType r = IsVehicleInProgress(*lane, rec->VehicleProgress, rec->CalculationMode, 1.0f);
+    if (r == BlockageType::None && rec->CalculationMode <= 1 && rec->VehicleProgress < 1.0f && !car.IsChangingLane &&
+        IsPlayerSirenOn && IsPlayerSirenOn() && IsPlayerCloseBehind(*lane, *rec, pos))
+      r = BlockageType::PlayerSiren;
+
+    if (r == BlockageType::None && rec->VehicleProgress < 1.0f) {
+      if (rec->VehicleSpeed < 1.0f) rec->VehicleSpeed += DeltaTime;
+    } else {
+      if (rec->CalculationMode <= 1 && r == BlockageType::Player && rec->TimeUntilHornCanBeUsedAgain <= 0.0f) {
+        rec->TimeUntilHornCanBeUsedAgain = Random::Range(kHornCooldownMin, kHornCooldownMax);
+        if (AudioSource* horn = car.HornAudio.get()) {
+          horn->SetPitch(Random::Range(kHornPitchMin, kHornPitchMax));
+          if (horn->isActiveAndEnabled()) horn->Play();
+        }
+      }
+      if (rec->VehicleProgress < 1.0f) {
+        if (r == BlockageType::PlayerSiren) {
+          if (YieldToSiren(CurRoad, laneIndex, recordIndex, pos, DeltaTime)) {
+            // The record now sits at the end of the lane on the kerb side; the
+            // rest of this step runs there, so the vehicle is aligned to that lane
+            // at once and its placement (lane point + offset) stays where it was.
+            lane = &CurRoad.Lanes[static_cast<size_t>(laneIndex - 1)];
+            rec = &lane->ActiveAIVehicles.back();
+            length = LaneLength(*lane);
+            pos = lane->Bezier->GetPosition(rec->VehicleProgress, rec->CalculationMode < 3);
+          }
+        } else {
+          rec->VehicleSpeed = 0.0f;
+        }
+      } else if (rec->VehicleSpeed <= 0.0f) {
+        rec->TimeUntilNextProgressCheck = kLaneEndRecheck[Mathf::Clamp(rec->CalculationMode, 0, 3)];
+      }
+    }
+    rec->LastBlockageReason = r;
+  }
+
+  // A lane change blends its offset out while the vehicle drives on.
+  if (car.IsChangingLane) {
+    car.LaneChangePositionOffset =
+        Vector3::MoveTowards(car.LaneChangePositionOffset, Vector3::zero(), kLaneChangeBlend * DeltaTime);
+    if (car.LaneChangePositionOffset.magnitude() <= kLaneChangeDone) {
+      car.IsChangingLane = false;
+      car.LaneChangePositionOffset = Vector3::zero();
+    }
+  }
+
+  // 7. A moving vehicle is turned to the lane and set onto the road; a stopped
+  // one keeps its placement.
+  if (rec->CalculationMode <= 2 && rec->VehicleSpeed > 0.0f) AlignToRoad(car, *lane, *rec, pos, DeltaTime, false);
+
+  // 8. Advance.
+  rec->VehicleProgress = std::min(1.0f, rec->VehicleProgress + rec->VehicleSpeed / length * DeltaTime * kCruisingSpeed);
+
+  // 9. Lane end: wait, or move on into one of the following lanes.
+  if (rec->VehicleProgress >= 1.0f) {
+    rec->VehicleProgress = 1.0f;
+    if (lane->JointLaneCount < 1 || lane->JointLanes.empty()) {
+      rec->VehicleSpeed = 0.0f;
+      rec->TimeUntilNextProgressCheck = kDeadEndRecheck;
+    } else {
+      bool accepted = true;
+      for (const JointLaneData& joint : lane->JointLanes) {
+        TrafficLaneData* next = GetLane(joint);
+        if (!next || !next->Bezier || !CanJoinLane(*next, *rec, DistanceBetweenVehicles / LaneLength(*next), true)) {
+          accepted = false;
+          break;
+        }
+      }
+      if (!accepted) {
+        rec->VehicleSpeed = 0.0f;
+        if (rec->CalculationMode == 3) rec->TimeUntilNextProgressCheck = kRefusedJoinRecheckMode3;
+        if (rec->CalculationMode == 2) rec->TimeUntilNextProgressCheck = kRefusedJoinRecheckMode2;
+      } else {
+        const int pick = Random::Range(0, static_cast<int>(lane->JointLanes.size()));
+        TrafficLaneData* next = GetLane(lane->JointLanes[static_cast<size_t>(pick)]);
+        const AIVehicleLaneData arriving(rec->VehicleID, 0.0f, rec->VehicleSpeed, rec->CalculationMode);
+        // Find the record again after the append: the next lane may be this one.
+        const size_t index = static_cast<size_t>(rec - lane->ActiveAIVehicles.data());
+        next->ActiveAIVehicles.push_back(arriving);
+        ++next->TotalActiveAIVehicles;
+        lane->ActiveAIVehicles.erase(lane->ActiveAIVehicles.begin() + static_cast<std::ptrdiff_t>(index));
+        --lane->TotalActiveAIVehicles;
+        return;
+      }
+    }
+  }
+
+  // 10. Timers.
+  rec->TimeUntilNextProgressCheck -= DeltaTime;
+  rec->TimeUntilNextDistanceCheck -= DeltaTime;
+  rec->TimeUntilHornCanBeUsedAgain -= DeltaTime;
+}
+
+}  // namespace pc
