@@ -21,8 +21,8 @@ struct GLRenderSettings {
   Color sunColor{1.0f, 0.95f, 0.86f};
   float sunIntensity = 1.05f;
   // Light from above and from the ground, blended by how a surface faces.
-  Color skyAmbient{0.46f, 0.52f, 0.62f};
-  Color groundAmbient{0.26f, 0.24f, 0.22f};
+  Color skyAmbient{0.56f, 0.61f, 0.70f};
+  Color groundAmbient{0.36f, 0.34f, 0.31f};
   // [Units: texels] 0 switches shadows off. [Limit: 0 or 256..8192]
   int shadowMapSize = 2048;
   // [Units: m] shadows are drawn this far in front of the main camera.

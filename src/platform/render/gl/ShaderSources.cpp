@@ -140,7 +140,7 @@ void main() {
   float specular = uSpecular;
   if (uShading == 3) {
     float soot = Noise(vWorldPos * 3.1) * 0.6 + Noise(vWorldPos * 9.7) * 0.4;
-    albedo.rgb = mix(vec3(0.035, 0.03, 0.028), albedo.rgb * 0.35 + vec3(0.05, 0.04, 0.03), soot * soot);
+    albedo.rgb = mix(vec3(0.04, 0.035, 0.03), albedo.rgb * 0.6 + vec3(0.06, 0.045, 0.03), soot * soot);
     specular = 0.02;
   }
   float diffuse = max(dot(n, uLightDir), 0.0);

@@ -87,6 +87,18 @@ int Window::drawableHeight() const {
   return h;
 }
 
+int Window::windowWidth() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(AsSdl(mWindow), &w, &h);
+  return w;
+}
+
+int Window::windowHeight() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(AsSdl(mWindow), &w, &h);
+  return h;
+}
+
 void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(AsSdl(mWindow), title.c_str()); }
 
 void Window::Swap() { SDL_GL_SwapWindow(AsSdl(mWindow)); }

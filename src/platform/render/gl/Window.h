@@ -40,6 +40,9 @@ class Window {
   // Size of the drawable area in pixels (differs from the window size on high-dpi screens).
   int drawableWidth() const;
   int drawableHeight() const;
+  // Size in window coordinates, the space mouse positions are reported in.
+  int windowWidth() const;
+  int windowHeight() const;
   void SetTitle(const std::string& title);
 
   // Shows the frame that was drawn.

@@ -1,0 +1,127 @@
+#include "platform/audio/sdl/VoiceMixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pc {
+
+namespace {
+
+void Gains(const AudioVoice& v, const AudioMix& mix, float& left, float& right) {
+  float gain = std::max(v.volume, 0.0f) * std::clamp(mix.masterVolume, 0.0f, 1.0f);
+  float pan = 0.0f;  // -1 left .. 1 right
+  const float blend = std::clamp(v.spatialBlend, 0.0f, 1.0f);
+  if (blend > 0.0f) {
+    const Vector3 offset = v.position - mix.listenerPosition;
+    const float distance = offset.magnitude();
+    const float attenuation =
+        distance > VoiceMixer::kFullVolumeDistance ? VoiceMixer::kFullVolumeDistance / distance : 1.0f;
+    gain *= 1.0f + (attenuation - 1.0f) * blend;
+    if (distance > 0.01f) {
+      const Vector3 ears = mix.listenerRotation * Vector3::right();
+      pan = std::clamp(Vector3::Dot(ears, offset / distance), -1.0f, 1.0f) * 0.8f * blend;
+    }
+  }
+  // Equal power across the stereo field.
+  const float angle = (pan + 1.0f) * 0.25f * 3.14159265f;
+  left = gain * std::cos(angle) * 1.41421356f;
+  right = gain * std::sin(angle) * 1.41421356f;
+}
+
+}  // namespace
+
+VoiceMixer::VoiceMixer(int deviceRate)
+    : mRate(std::clamp(deviceRate, 8000, 192000)),
+      mFadeIn(1.0f / (0.002f * static_cast<float>(mRate))),
+      mFadeOut(1.0f / (0.010f * static_cast<float>(mRate))) {}
+
+void VoiceMixer::Apply(const AudioMix& mix) {
+  for (Voice& v : mVoices) v.listed = false;
+  for (const AudioVoice& in : mix.voices) {
+    if (!in.clip || !in.clip->hasSamples() || in.clip->frameCount() <= 0) continue;
+    auto it = std::find_if(mVoices.begin(), mVoices.end(), [&](const Voice& v) { return v.id == in.id; });
+    const double wanted = in.time * in.clip->sampleRate();
+    if (it == mVoices.end()) {
+      Voice v;
+      v.id = in.id;
+      v.clip = in.clip;
+      v.position = wanted;
+      mVoices.push_back(std::move(v));
+      it = std::prev(mVoices.end());
+    } else if (!it->ended && std::fabs(it->position - wanted) > kResyncSeconds * in.clip->sampleRate()) {
+      // Moved by the game (a new time), or a loop counted differently: follow the game.
+      const double frames = static_cast<double>(in.clip->frameCount());
+      const double drift = std::fabs(std::fmod(it->position - wanted + frames * 2.0, frames));
+      if (!in.loop || std::min(drift, frames - drift) > kResyncSeconds * in.clip->sampleRate())
+        it->position = in.loop ? std::fmod(wanted, frames) : wanted;
+    }
+    it->listed = true;
+    it->pitch = std::fabs(in.pitch);
+    it->loop = in.loop;
+    Gains(in, mix, it->targetLeft, it->targetRight);
+  }
+  for (Voice& v : mVoices)
+    if (!v.listed) v.targetLeft = v.targetRight = 0.0f;
+}
+
+void VoiceMixer::Render(float* out, int frames) {
+  std::fill(out, out + static_cast<size_t>(frames) * 2u, 0.0f);
+  for (Voice& v : mVoices) {
+    if (v.ended) continue;
+    const AudioClip& clip = *v.clip;
+    const float* data = clip.samples().data();
+    const int channels = clip.channels();
+    const long long count = clip.frameCount();
+    const double step = static_cast<double>(clip.sampleRate()) / mRate * v.pitch;
+    for (int i = 0; i < frames; ++i) {
+      if (v.position >= static_cast<double>(count)) {
+        if (v.loop && count > 0) {
+          v.position = std::fmod(v.position, static_cast<double>(count));
+        } else {
+          v.ended = true;
+          break;
+        }
+      }
+      const long long i0 = static_cast<long long>(v.position);
+      const long long i1 = i0 + 1 < count ? i0 + 1 : (v.loop ? 0 : i0);
+      const float frac = static_cast<float>(v.position - static_cast<double>(i0));
+      float left, right;
+      if (channels == 1) {
+        left = right = data[i0] + (data[i1] - data[i0]) * frac;
+      } else {
+        const float* a = data + i0 * channels;
+        const float* b = data + i1 * channels;
+        left = a[0] + (b[0] - a[0]) * frac;
+        right = a[1] + (b[1] - a[1]) * frac;
+      }
+      auto ramp = [&](float& g, float target) {
+        if (g < target)
+          g = std::min(g + mFadeIn * std::max(target, 0.05f), target);
+        else if (g > target)
+          g = std::max(g - mFadeOut * std::max(g, 0.05f), target);
+      };
+      ramp(v.gainLeft, v.targetLeft);
+      ramp(v.gainRight, v.targetRight);
+      out[2 * i] += left * v.gainLeft;
+      out[2 * i + 1] += right * v.gainRight;
+      v.position += step;
+    }
+  }
+  // Drop what has faded out or run out; keep ended voices the game still lists,
+  // so a finished one-shot does not start again.
+  mVoices.erase(std::remove_if(mVoices.begin(), mVoices.end(),
+                               [](const Voice& v) {
+                                 const bool silent = v.gainLeft <= 0.0f && v.gainRight <= 0.0f;
+                                 return !v.listed && (silent || v.ended);
+                               }),
+                mVoices.end());
+  // Many loud voices at once: keep within range with a soft knee above 0.8.
+  for (int i = 0; i < frames * 2; ++i) {
+    float x = out[i];
+    const float a = std::fabs(x);
+    if (a > 0.8f) x = std::copysign(0.8f + 0.2f * std::tanh((a - 0.8f) / 0.2f), x);
+    out[i] = x;
+  }
+}
+
+}  // namespace pc

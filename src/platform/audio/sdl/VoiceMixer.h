@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/audio/AudioOutput.h"
+
+namespace pc {
+
+// Turns the game's voices into stereo samples for a sound device. Lives on the
+// device's thread: Apply() takes a new picture of what should sound (copied
+// from the main thread), Render() fills the device buffer. Voices keep their
+// own place in their clip between pictures, so sound never stutters with the
+// frame rate; a voice that starts fades in over 2 ms and one that stops fades
+// out over 10 ms, so nothing clicks. Not thread safe: one thread calls both.
+class VoiceMixer {
+ public:
+  // [Units: Hz] [Limit: 8000..192000]
+  explicit VoiceMixer(int deviceRate);
+
+  // The voices and master volume from now on. Voices placed in the world
+  // (spatialBlend > 0) get quieter with distance from the listener and sit
+  // left or right of it.
+  void Apply(const AudioMix& mix);
+  // Writes `frames` stereo frames (left, right interleaved) in -1..1.
+  void Render(float* out, int frames);
+
+  int deviceRate() const { return mRate; }
+  // Voices still sounding, fading ones included.
+  int activeVoices() const { return static_cast<int>(mVoices.size()); }
+
+  // [Units: m] distance up to which a placed sound plays at full volume; it
+  // halves with every doubling of the distance beyond.
+  static constexpr float kFullVolumeDistance = 6.0f;
+  // [Units: s] a voice further than this from where the game says it is jumps there.
+  static constexpr double kResyncSeconds = 0.3;
+
+ private:
+  struct Voice {
+    uint64_t id = 0;
+    std::shared_ptr<const AudioClip> clip;
+    double position = 0.0;  // [Units: clip frames]
+    float pitch = 1.0f;
+    bool loop = false;
+    float gainLeft = 0.0f, gainRight = 0.0f;              // now
+    float targetLeft = 0.0f, targetRight = 0.0f;          // where the ramp goes
+    bool listed = true;                                   // still in the game's picture
+    bool ended = false;                                   // ran off the end of a one-shot clip
+  };
+
+  std::vector<Voice> mVoices;
+  int mRate;
+  float mFadeIn;   // gain step per frame toward a louder target
+  float mFadeOut;  // gain step per frame toward a quieter target
+};
+
+}  // namespace pc

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/core/Object.h"
+#include "platform/math/Vector3.h"
+
+namespace pc {
+
+class GLRenderBackend;
+class OnScreenControls;
+class Texture2D;
+class UIButton;
+class Window;
+
+struct ImGuiCanvasSettings {
+  // A TrueType font; empty looks for assets/fonts/*.ttf under the working
+  // folder and the source tree, then for the system's DejaVu Sans.
+  std::string fontFile;
+  // Draw the driving buttons of OnScreenControls (they also work with the mouse).
+  bool drawOnScreenControls = true;
+};
+
+// The game's interface in the window, drawn with Dear ImGui from the widgets'
+// data each frame: panels with backgrounds, images (sprites, pictures, filled
+// gauges, tints), texts with their size and alignment, and buttons, laid out
+// by their UIRects on the 1920 × 1080 canvas stretched over the window (text
+// sizes follow the window height). The driving buttons of OnScreenControls are
+// drawn from their rects too.
+//
+// The mouse: a click (left button down and up on the same button) presses a
+// UIButton; holding the left button on a driving button holds it. PollInput
+// must run each frame right after the InputSystem polled (DesktopShell does
+// this); drawing happens as an overlay of the GL renderer.
+// Main thread only; the window and renderer must outlive it.
+class ImGuiCanvas {
+ public:
+  ImGuiCanvas(Window& window, GLRenderBackend& renderer, ImGuiCanvasSettings settings = {});
+  ~ImGuiCanvas();
+  ImGuiCanvas(const ImGuiCanvas&) = delete;
+  ImGuiCanvas& operator=(const ImGuiCanvas&) = delete;
+
+  // False when the font or the drawing backend could not be set up (then it
+  // draws with ImGui's built-in font, or not at all); error() says why.
+  bool ok() const { return mError.empty(); }
+  const std::string& error() const { return mError; }
+  const std::string& fontFile() const { return mFontFile; }
+
+  // A picture for images that name this sprite; unnamed sprites draw as
+  // rounded boxes in their tint.
+  void SetSprite(const std::string& name, std::shared_ptr<Texture2D> picture);
+
+  // Frame step 1: presses and held driving buttons from the mouse.
+  void PollInput();
+  // Forgets the widgets of a scene that goes away.
+  void OnSceneUnloading();
+
+  // Draws the interface; the renderer calls it every frame. [Units: px]
+  void Draw(int width, int height);
+
+  // The button under the mouse since the left button went down, or null.
+  UIButton* pressedButton() const { return mPressed.get(); }
+  int pressCount() const { return mPresses; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> mImpl;
+  Window& mWindow;
+  GLRenderBackend& mRenderer;
+  ImGuiCanvasSettings mSettings;
+  std::string mError;
+  std::string mFontFile;
+  std::unordered_map<std::string, std::shared_ptr<Texture2D>> mSprites;
+  Ref<UIButton> mPressed;
+  bool mDriving = false;  // the left button holds driving buttons
+  int mPresses = 0;
+};
+
+}  // namespace pc
