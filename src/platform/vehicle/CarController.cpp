@@ -28,6 +28,8 @@ constexpr float kReverseSwitchSpeed = 1.0f;
 constexpr float kLimiterBand = 0.04f;
 // Assists act only above this speed, where a slip angle means something. [Units: m/s]
 constexpr float kAssistMinSpeed = 3.0f;
+// Share of the tyre's grip the anti-lock brakes use.
+constexpr float kAntiLockShare = 0.95f;
 // Heading change of the car reset. [Units: deg]
 constexpr float kResetTurn = 10.0f;
 }  // namespace
@@ -40,7 +42,8 @@ void CarController::SetWheels(WheelCollider* frontLeft, WheelCollider* frontRigh
   const struct {
     WheelCollider* w;
     bool front, left;
-  } given[] = {{frontLeft, true, true}, {frontRight, true, false}, {rearLeft, false, true}, {rearRight, false, false}};
+  } given[] = {
+      {frontLeft, true, true}, {frontRight, true, false}, {rearLeft, false, true}, {rearRight, false, false}};
   for (const auto& g : given) {
     if (!g.w) continue;
     Wheel wheel;
@@ -66,7 +69,9 @@ WheelCollider* CarController::frontLeftWheel() const {
   return nullptr;
 }
 
-void CarController::StartEngine() { mEngineRunning = true; }
+void CarController::StartEngine() {
+  mEngineRunning = true;
+}
 
 void CarController::KillEngine() {
   mEngineRunning = false;
@@ -84,12 +89,22 @@ void CarController::SetInput(const DriveInput& input) {
   SetHandbrake(input.handbrake);
 }
 
-void CarController::SetThrottle(float throttle) { mInput.throttle = Mathf::Clamp(throttle, -1.0f, 1.0f); }
-void CarController::SetBrake(float brake) { mInput.brake = Mathf::Clamp01(brake); }
-void CarController::SetSteering(float steer) { mInput.steer = Mathf::Clamp(steer, -1.0f, 1.0f); }
-void CarController::SetHandbrake(bool handbrake) { mInput.handbrake = handbrake; }
+void CarController::SetThrottle(float throttle) {
+  mInput.throttle = Mathf::Clamp(throttle, -1.0f, 1.0f);
+}
+void CarController::SetBrake(float brake) {
+  mInput.brake = Mathf::Clamp01(brake);
+}
+void CarController::SetSteering(float steer) {
+  mInput.steer = Mathf::Clamp(steer, -1.0f, 1.0f);
+}
+void CarController::SetHandbrake(bool handbrake) {
+  mInput.handbrake = handbrake;
+}
 
-float CarController::speed() const { return mBody ? mBody->velocity().magnitude() * kMsToKmh : 0.0f; }
+float CarController::speed() const {
+  return mBody ? mBody->velocity().magnitude() * kMsToKmh : 0.0f;
+}
 
 float CarController::forwardSpeed() const {
   return mBody ? Vector3::Dot(mBody->velocity(), node().forward()) : 0.0f;
@@ -181,7 +196,8 @@ void CarController::UpdateGear(float forwardKmh) {
   const float top = std::max(mSettings.topSpeed, 1.0f);
   if (forwardKmh < -1.0f) {
     mGear = -1;
-    mEngineRpm = Mathf::Lerp(mSettings.idleRpm, mSettings.maxRpm, -forwardKmh / std::max(mSettings.reverseTopSpeed, 1.0f));
+    mEngineRpm = Mathf::Lerp(mSettings.idleRpm, mSettings.maxRpm,
+                             -forwardKmh / std::max(mSettings.reverseTopSpeed, 1.0f));
     return;
   }
   // Equal speed bands per gear; the engine runs from idle to the top of its band in each.
@@ -200,7 +216,8 @@ float CarController::DriveTorque(float drive, float forwardKmh) const {
   }
   const int gears = std::max(mSettings.gears, 1);
   const float top = std::max(mSettings.topSpeed, 1.0f);
-  const float share = gears > 1 ? static_cast<float>(std::max(mGear, 1) - 1) / static_cast<float>(gears - 1) : 0.0f;
+  const float share =
+      gears > 1 ? static_cast<float>(std::max(mGear, 1) - 1) / static_cast<float>(gears - 1) : 0.0f;
   const float gearFactor = Mathf::Lerp(1.0f, mSettings.topGearTorque, share);
   const float limiter = Mathf::Clamp01((top - forwardKmh) / (top * kLimiterBand));
   return drive * mSettings.maxMotorTorque * gearFactor * limiter * mHandling.powerFactor;
@@ -233,50 +250,80 @@ void CarController::FixedUpdate() {
 
   // Steering: a narrower lock at speed, eased in at the steering rate.
   const float speedShare = Mathf::Clamp01(std::fabs(forwardKmh) / std::max(mSettings.topSpeed, 1.0f));
-  const float lock =
-      Mathf::Lerp(mSettings.maxSteerAngle, mSettings.highSpeedSteerAngle, speedShare * mHandling.steeringAssist);
+  const float lock = Mathf::Lerp(mSettings.maxSteerAngle, mSettings.highSpeedSteerAngle,
+                                 speedShare * mHandling.steeringAssist);
   float wanted = mInput.steer * lock;
   const Vector3 velocity = body->velocity();
   const Vector3 flat{velocity.x, 0.0f, velocity.z};
   if (mHandling.counterSteerAssist > 0.0f && along > kAssistMinSpeed) {
     const Vector3 forward = node().forward();
     const float slip = Vector3::SignedAngle(Vector3{forward.x, 0.0f, forward.z}, flat, Vector3::up());
-    wanted = Mathf::Clamp(wanted + slip * mHandling.counterSteerAssist, -mSettings.maxSteerAngle, mSettings.maxSteerAngle);
+    wanted = Mathf::Clamp(wanted + slip * mHandling.counterSteerAssist, -mSettings.maxSteerAngle,
+                          mSettings.maxSteerAngle);
   }
   mSteerAngle = Mathf::MoveTowards(mSteerAngle, wanted, mSettings.steerSpeed * dt);
 
   int driven = 0;
   for (const Wheel& w : mWheels) {
-    const bool isDriven = mSettings.driveWheels == DriveWheels::All ||
-                          (mSettings.driveWheels == DriveWheels::Front) == w.front;
+    const bool isDriven =
+        mSettings.driveWheels == DriveWheels::All || (mSettings.driveWheels == DriveWheels::Front) == w.front;
     if (isDriven && !(mInput.handbrake && !w.front)) ++driven;
   }
   const float perWheel = driven > 0 ? torque / static_cast<float>(driven) : 0.0f;
-  mMotorTorque = driven > 0 ? torque : 0.0f;
-  const bool coasting = drive == 0.0f && brake == 0.0f;
+  const bool coasting = torque == 0.0f && brake == 0.0f;
 
   ApplyFriction();
+  float given = 0.0f;
   for (const Wheel& w : mWheels) {
     WheelCollider* wheel = w.collider.get();
     if (!wheel) continue;
-    const bool isDriven = mSettings.driveWheels == DriveWheels::All ||
-                          (mSettings.driveWheels == DriveWheels::Front) == w.front;
+    const bool isDriven =
+        mSettings.driveWheels == DriveWheels::All || (mSettings.driveWheels == DriveWheels::Front) == w.front;
     const bool handbraked = mInput.handbrake && !w.front;
-    wheel->SetMotorTorque(isDriven && !handbraked ? perWheel : 0.0f);
+    WheelHit hit;
+    const bool grounded = wheel->GetGroundHit(hit);
+    // What the tyre can pass to the road now, as a torque at the wheel. [Units: N·m]
+    const WheelFrictionCurve& curve = wheel->forwardFriction();
+    const float grip = grounded ? hit.force * std::max(curve.extremumValue, curve.asymptoteValue) *
+                                      std::max(curve.stiffness, 0.0f) * wheel->radius()
+                                : 0.0f;
+    float motor = isDriven && !handbraked ? perWheel : 0.0f;
+    if (motor != 0.0f) motor = TractionControl(*wheel, motor, grounded, grip, along);
+    wheel->SetMotorTorque(motor);
+    given += motor;
+
     float brakeTorque = brake * mSettings.maxBrakeTorque;
+    // Anti-lock: the foot brake never asks more than the tyre holds, so the car stops straight.
+    if (mSettings.antiLock && grounded) brakeTorque = std::min(brakeTorque, grip * kAntiLockShare);
     if (coasting) brakeTorque = mSettings.coastBrakeTorque;
     if (handbraked) brakeTorque = std::max(brakeTorque, mSettings.handbrakeTorque);
     wheel->SetBrakeTorque(brakeTorque);
     wheel->SetSteerAngle(w.front ? mSteerAngle : 0.0f);
   }
+  mMotorTorque = given;
 
+  if (mSettings.airDrag > 0.0f)
+    body->AddForce(velocity * (-mSettings.airDrag * velocity.magnitude()), ForceMode::Force);
   ApplyAntiRoll(*body);
-  ApplyAssists(*body, dt);
+  ApplyAssists(*body);
   if (mSettings.downforce > 0.0f) {
     bool grounded = false;
     for (const Wheel& w : mWheels) grounded = grounded || (w.collider && w.collider->isGrounded());
-    if (grounded) body->AddForce(-node().up() * (mSettings.downforce * velocity.sqrMagnitude()), ForceMode::Force);
+    if (grounded)
+      body->AddForce(-node().up() * (mSettings.downforce * velocity.sqrMagnitude()), ForceMode::Force);
   }
+}
+
+float CarController::TractionControl(const WheelCollider& wheel, float motor, bool grounded, float grip,
+                                     float groundSpeed) const {
+  // A wheel already running ahead of the ground by more than the preset allows gets no drive until it
+  // has caught up (also in the air, so a wheel does not spin up during a jump).
+  const float wheelSpeed = wheel.rpm() * (2.0f * Mathf::PI / 60.0f) * wheel.radius();
+  const float ahead = (motor > 0.0f ? 1.0f : -1.0f) * (wheelSpeed - groundSpeed);
+  if (ahead > mHandling.wheelspin * std::max(std::fabs(groundSpeed), 1.0f)) return 0.0f;
+  if (!grounded) return motor;
+  const float limit = grip * mHandling.tractionLimit;
+  return Mathf::Clamp(motor, -limit, limit);
 }
 
 void CarController::ApplyAntiRoll(Rigidbody& body) {
@@ -310,24 +357,20 @@ void CarController::ApplyAntiRoll(Rigidbody& body) {
   }
 }
 
-void CarController::ApplyAssists(Rigidbody& body, float dt) {
+void CarController::ApplyAssists(Rigidbody& body) {
   bool grounded = false;
   for (const Wheel& w : mWheels) grounded = grounded || (w.collider && w.collider->isGrounded());
-  if (!grounded) return;
+  const Vector3 velocity = body.velocity();
+  if (!grounded || velocity.magnitude() < kAssistMinSpeed) return;
+  // As accelerations, so the help is the same for a light and a heavy car.
   if (mHandling.tractionHelp > 0.0f) {
-    const Vector3 velocity = body.velocity();
-    if (velocity.magnitude() > kAssistMinSpeed) {
-      const Vector3 right = node().right();
-      const float sideways = Vector3::Dot(velocity, right);
-      const float removed = sideways * Mathf::Clamp01(mHandling.tractionHelp * dt);
-      body.SetVelocity(velocity - right * removed);
-    }
+    const Vector3 right = node().right();
+    body.AddForce(right * (-Vector3::Dot(velocity, right) * mHandling.tractionHelp), ForceMode::Acceleration);
   }
   if (mHandling.yawDamping > 0.0f) {
-    const Vector3 spin = body.angularVelocity();
     const Vector3 up = node().up();
-    const float yaw = Vector3::Dot(spin, up);
-    body.SetAngularVelocity(spin - up * (yaw * Mathf::Clamp01(mHandling.yawDamping * dt)));
+    body.AddTorque(up * (-Vector3::Dot(body.angularVelocity(), up) * mHandling.yawDamping),
+                   ForceMode::Acceleration);
   }
 }
 

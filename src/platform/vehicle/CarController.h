@@ -39,6 +39,10 @@ struct CarSettings {
   float handbrakeTorque = 4000.0f;
   // Per wheel with no pedal pressed: rolling resistance and engine braking. [Units: N·m]
   float coastBrakeTorque = 60.0f;
+  // The foot brake never locks a wheel.
+  bool antiLock = true;
+  // Air resistance: force per (m/s)^2 against the direction of travel. [Units: N s²/m²]
+  float airDrag = 0.4f;
   DriveWheels driveWheels = DriveWheels::Rear;
   // Steering lock at a standstill, and the lock that speed-sensitive steering
   // narrows it to at top speed. [Units: deg]
@@ -114,7 +118,8 @@ class CarController : public Component {
   float forwardSpeed() const;
   // Current front-wheel angle. [Units: deg]
   float steerAngle() const { return mSteerAngle; }
-  // Drive torque given to the wheels in the last physics step, all driven wheels together. [Units: N·m]
+  // Drive torque given to the wheels in the last physics step, all driven
+  // wheels together, after traction control. [Units: N·m]
   float motorTorque() const { return mMotorTorque; }
 
   // The preset this car copied when it woke, and its handling.
@@ -149,8 +154,12 @@ class CarController : public Component {
   void ApplyFriction();
   void UpdateGear(float forwardKmh);
   float DriveTorque(float drive, float forwardKmh) const;
+  // The drive torque a wheel may take: none while it spins ahead of the ground,
+  // at most the preset's share of the tyre's grip. [Units: N·m, m/s]
+  float TractionControl(const WheelCollider& wheel, float motor, bool grounded, float grip,
+                        float groundSpeed) const;
   void ApplyAntiRoll(Rigidbody& body);
-  void ApplyAssists(Rigidbody& body, float dt);
+  void ApplyAssists(Rigidbody& body);
 
   CarSettings mSettings;
   HandlingSettings mHandling;

@@ -39,6 +39,7 @@ CarController& CarRig::Build(SceneObject& root, const CarRigSettings& s) {
     wheel.SetRadius(s.wheelRadius);
     wheel.SetMass(s.wheelMass);
     wheel.SetSuspensionDistance(s.suspensionDistance);
+    wheel.SetForceAppPointDistance(s.forceAppPointDistance);
     JointSpring spring = wheel.suspensionSpring();
     spring.spring = s.spring;
     spring.damper = s.damper;

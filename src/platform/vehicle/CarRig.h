@@ -20,6 +20,9 @@ struct CarRigSettings {
   float wheelRadius = 0.34f;
   float wheelMass = 20.0f;
   float suspensionDistance = 0.2f;
+  // Height above the contact point where the tyre pushes the body; near the
+  // centre of mass the tyres hardly roll the body. [Units: m]
+  float forceAppPointDistance = 0.34f;
   // [Units: N/m, N s/m]
   float spring = 35000.0f;
   float damper = 4500.0f;

@@ -12,7 +12,9 @@ namespace pc {
 
 namespace {
 // Share of the remaining gap closed in `dt` at `rate` per second, independent of the frame rate.
-float Damp(float rate, float dt) { return 1.0f - std::exp(-rate * dt); }
+float Damp(float rate, float dt) {
+  return 1.0f - std::exp(-rate * dt);
+}
 }  // namespace
 
 void ChaseCamera::SetTarget(CarController& car) {
@@ -22,9 +24,13 @@ void ChaseCamera::SetTarget(CarController& car) {
   Follow(0.0f, true);
 }
 
-void ChaseCamera::ClearTarget() { mTarget.reset(); }
+void ChaseCamera::ClearTarget() {
+  mTarget.reset();
+}
 
-void ChaseCamera::NextCameraMode() { SetMode(static_cast<CameraMode>((static_cast<int>(mMode) + 1) % kModeCount)); }
+void ChaseCamera::NextCameraMode() {
+  SetMode(static_cast<CameraMode>((static_cast<int>(mMode) + 1) % kModeCount));
+}
 
 void ChaseCamera::SetMode(CameraMode mode) {
   mMode = mode;
@@ -34,7 +40,9 @@ void ChaseCamera::SetMode(CameraMode mode) {
   Follow(0.0f, true);
 }
 
-void ChaseCamera::Orbit(float yawDegrees) { mOrbitYaw += yawDegrees; }
+void ChaseCamera::Orbit(float yawDegrees) {
+  mOrbitYaw += yawDegrees;
+}
 
 void ChaseCamera::LateUpdate() {
   if (!mTarget) return;
@@ -75,14 +83,16 @@ void ChaseCamera::Follow(float dt, bool snap) {
       break;
     case CameraMode::TopDown: {
       const Vector3 position = carPosition + Vector3::up() * mSettings.topDownHeight;
-      self.SetPositionAndRotation(position, Quaternion::LookRotation(Vector3::down(), headingRotation * Vector3::forward()));
+      self.SetPositionAndRotation(
+          position, Quaternion::LookRotation(Vector3::down(), headingRotation * Vector3::forward()));
       break;
     }
     case CameraMode::Orbit: {
       mOrbitYaw = std::fmod(mOrbitYaw + mSettings.orbitSpeed * dt, 360.0f);
-      const Vector3 position = carPosition +
-                               Quaternion::Euler(0.0f, mOrbitYaw, 0.0f) * Vector3(0.0f, 0.0f, -mSettings.orbitDistance) +
-                               Vector3::up() * mSettings.orbitHeight;
+      const Vector3 position =
+          carPosition +
+          Quaternion::Euler(0.0f, mOrbitYaw, 0.0f) * Vector3(0.0f, 0.0f, -mSettings.orbitDistance) +
+          Vector3::up() * mSettings.orbitHeight;
       self.SetPositionAndRotation(position, Quaternion::LookRotation(carPosition - position));
       break;
     }

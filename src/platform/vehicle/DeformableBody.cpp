@@ -28,9 +28,12 @@ void DeformableBody::SetBoxMesh(const Vector3& size, const Vector3& center, int 
     Vector3 normal, u, v;
   };
   const Face faces[6] = {
-      {Vector3::right(), Vector3::forward(), Vector3::up()}, {Vector3::left(), Vector3::back(), Vector3::up()},
-      {Vector3::up(), Vector3::right(), Vector3::forward()}, {Vector3::down(), Vector3::right(), Vector3::back()},
-      {Vector3::forward(), Vector3::left(), Vector3::up()},  {Vector3::back(), Vector3::right(), Vector3::up()},
+      {Vector3::right(), Vector3::forward(), Vector3::up()},
+      {Vector3::left(), Vector3::back(), Vector3::up()},
+      {Vector3::up(), Vector3::right(), Vector3::forward()},
+      {Vector3::down(), Vector3::right(), Vector3::back()},
+      {Vector3::forward(), Vector3::left(), Vector3::up()},
+      {Vector3::back(), Vector3::right(), Vector3::up()},
   };
   for (const Face& f : faces) {
     const int base = static_cast<int>(vertices.size());
@@ -86,7 +89,8 @@ void DeformableBody::Restore() {
 
 float DeformableBody::maxDisplacement() const {
   float best = 0.0f;
-  for (size_t i = 0; i < mVertices.size(); ++i) best = std::max(best, Vector3::Distance(mVertices[i], mOriginal[i]));
+  for (size_t i = 0; i < mVertices.size(); ++i)
+    best = std::max(best, Vector3::Distance(mVertices[i], mOriginal[i]));
   return best;
 }
 

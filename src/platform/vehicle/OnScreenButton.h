@@ -17,7 +17,9 @@ struct ScreenRect {
   float width = 0.0f;
   float height = 0.0f;
 
-  bool Contains(const Vector2& p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+  bool Contains(const Vector2& p) const {
+    return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
+  }
 };
 
 // One touch button of the driving screen, as data: the HUD draws it from

@@ -34,7 +34,8 @@ DriveInput OnScreenControls::ReadKeyboardAndGamepad() {
   if (key(Key::A, Key::LeftArrow)) in.steer -= 1.0f;
   in.handbrake = Input::GetKey(Key::Space);
   if (Input::gamepadConnected()) {
-    in.throttle += Input::GetGamepadAxis(GamepadAxis::RightTrigger) - Input::GetGamepadAxis(GamepadAxis::LeftTrigger);
+    in.throttle +=
+        Input::GetGamepadAxis(GamepadAxis::RightTrigger) - Input::GetGamepadAxis(GamepadAxis::LeftTrigger);
     const float stick = Input::GetGamepadAxis(GamepadAxis::LeftX);
     if (std::fabs(stick) > kStickDeadZone)
       in.steer += (stick - std::copysign(kStickDeadZone, stick)) / (1.0f - kStickDeadZone);
@@ -67,7 +68,8 @@ bool OnScreenControls::SetPressed(std::string_view name, bool pressed) {
 
 void OnScreenControls::SetTouches(const std::vector<Vector2>& points) {
   for (OnScreenButton& b : mButtons)
-    b.pressed = std::any_of(points.begin(), points.end(), [&](const Vector2& p) { return b.rect.Contains(p); });
+    b.pressed =
+        std::any_of(points.begin(), points.end(), [&](const Vector2& p) { return b.rect.Contains(p); });
 }
 
 void OnScreenControls::ReleaseAll() {
@@ -105,7 +107,9 @@ DriveInput OnScreenControls::Read() const {
   return in;
 }
 
-void OnScreenControls::Start() { Rebind(); }
+void OnScreenControls::Start() {
+  Rebind();
+}
 
 void OnScreenControls::Update() {
   mLast = Read();

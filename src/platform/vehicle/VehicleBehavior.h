@@ -23,6 +23,11 @@ struct HandlingSettings {
   float counterSteerAssist = 0.0f;
   // Yaw damping: share of the yaw rate removed per second while grounded. [Units: 1/s] [Limit: >= 0]
   float yawDamping = 0.0f;
+  // Traction control: drive torque at most this share of what the tyre grips,
+  // and none while a driven wheel runs ahead of the ground by more than
+  // `wheelspin` (a slip ratio). Above 1 the driven wheels spin and lose side grip.
+  float tractionLimit = 0.9f;
+  float wheelspin = 0.15f;
   // Factor on the car's drive torque. [Limit: > 0]
   float powerFactor = 1.0f;
 };

@@ -1,5 +1,3 @@
-#include "platform/vehicle/CarController.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include "DrivingWorld.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/WheelCollider.h"
+#include "platform/vehicle/CarController.h"
 #include "platform/vehicle/CarControllerHooks.h"
 #include "platform/vehicle/DeformableBody.h"
 

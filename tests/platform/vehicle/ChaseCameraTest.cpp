@@ -1,5 +1,3 @@
-#include "platform/vehicle/ChaseCamera.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 #include "platform/math/Mathf.h"
 #include "platform/vehicle/CameraConfig.h"
 #include "platform/vehicle/CarController.h"
+#include "platform/vehicle/ChaseCamera.h"
 
 namespace pc {
 namespace {
@@ -27,7 +26,8 @@ class ChaseCameraTest : public ::testing::Test {
   // Moves the car along its heading at `speed` m/s for `frames` frames.
   void Drive(float speed, int frames) {
     for (int i = 0; i < frames; ++i) {
-      car->node().SetPosition(car->node().position() + car->node().forward() * (speed * test::HeadlessRuntime::kDt));
+      car->node().SetPosition(car->node().position() +
+                              car->node().forward() * (speed * test::HeadlessRuntime::kDt));
       rt.Frames(1);
     }
   }
@@ -71,7 +71,8 @@ TEST_F(ChaseCameraTest, NegativeHeightPutsTheCameraBelowTheCar) {
 TEST_F(ChaseCameraTest, NextCameraModeCyclesThroughFourViewsAndBack) {
   car->node().SetPositionAndRotation({5.0f, 0.5f, 5.0f}, Quaternion::Euler(0.0f, 30.0f, 0.0f));
   const ChaseCameraSettings& s = camera->settings();
-  const CameraMode order[] = {CameraMode::Hood, CameraMode::TopDown, CameraMode::Orbit, CameraMode::ThirdPerson};
+  const CameraMode order[] = {CameraMode::Hood, CameraMode::TopDown, CameraMode::Orbit,
+                              CameraMode::ThirdPerson};
   for (CameraMode expected : order) {
     camera->NextCameraMode();
     ASSERT_EQ(camera->mode(), expected);
@@ -116,7 +117,8 @@ TEST_F(ChaseCameraTest, DisabledCameraFreezesItsViewAndFollowsAgainWhenEnabled) 
   EXPECT_EQ(CameraPos(), frozen);
   camera->SetEnabled(true);
   Drive(20.0f, 100);
-  EXPECT_NEAR(Vector3::Distance(CameraPos(), CarPos()), std::hypot(camera->distance(), camera->height()), 0.1f);
+  EXPECT_NEAR(Vector3::Distance(CameraPos(), CarPos()), std::hypot(camera->distance(), camera->height()),
+              0.1f);
 }
 
 TEST_F(ChaseCameraTest, BindingANewCarMovesTheViewToItAndADestroyedCarLeavesItStill) {
@@ -124,8 +126,8 @@ TEST_F(ChaseCameraTest, BindingANewCarMovesTheViewToItAndADestroyedCarLeavesItSt
   other.node().SetPosition({100.0f, 0.0f, 0.0f});
   camera->SetTarget(other);
   EXPECT_EQ(camera->target(), &other);
-  EXPECT_NEAR(Vector3::Distance(CameraPos(), other.node().position()), std::hypot(camera->distance(), camera->height()),
-              1e-3f);
+  EXPECT_NEAR(Vector3::Distance(CameraPos(), other.node().position()),
+              std::hypot(camera->distance(), camera->height()), 1e-3f);
   Destroy(other.owner());
   rt.Frames(2);
   EXPECT_EQ(camera->target(), nullptr);

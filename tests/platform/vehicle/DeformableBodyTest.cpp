@@ -1,8 +1,7 @@
-#include "platform/vehicle/DeformableBody.h"
-
 #include <gtest/gtest.h>
 
 #include "HeadlessRuntime.h"
+#include "platform/vehicle/DeformableBody.h"
 
 namespace pc {
 namespace {
@@ -44,10 +43,10 @@ TEST_F(DeformableBodyTest, DentDepthGrowsWithImpactSpeedUpToTheLimit) {
   };
   const DeformSettings& s = body->settings();
   const Case cases[] = {
-      {1.0f, 0.0f},                                  // below the threshold: no mark
-      {10.0f, 10.0f * s.depthPerSpeed},              // in proportion
+      {1.0f, 0.0f},                      // below the threshold: no mark
+      {10.0f, 10.0f * s.depthPerSpeed},  // in proportion
       {20.0f, 20.0f * s.depthPerSpeed},
-      {200.0f, s.maxDisplacement},                   // capped
+      {200.0f, s.maxDisplacement},  // capped
   };
   for (const Case& c : cases) {
     body->Restore();
@@ -63,7 +62,8 @@ TEST_F(DeformableBodyTest, DentStaysNearTheContactAndRepeatedHitsNeverPassTheLim
   EXPECT_NEAR(body->maxDisplacement(), body->settings().maxDisplacement, 1e-4f);
   for (size_t i = 0; i < body->vertices().size(); ++i) {
     if (body->originalVertices()[i].z < 1.0f) {
-      ASSERT_EQ(body->vertices()[i], body->originalVertices()[i]) << "vertex " << i << " far from the hit moved";
+      ASSERT_EQ(body->vertices()[i], body->originalVertices()[i])
+          << "vertex " << i << " far from the hit moved";
     }
   }
 }

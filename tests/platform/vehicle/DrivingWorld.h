@@ -11,16 +11,20 @@
 
 namespace pc::test {
 
-// A flat road (a wide, long box on the "Road" layer, its top at y = 0) and a
-// standard car standing on it at the origin, heading +z, settled on its springs.
+// A flat road (a mesh on the "Road" layer at y = 0, 600 m wide and 4 km long,
+// as the city's roads are meshes) and a standard car standing on it at the
+// origin, heading +z, settled on its springs.
 class DrivingWorld {
  public:
-  explicit DrivingWorld(float topSpeed = 90.0f) {
+  explicit DrivingWorld(float topSpeed = 90.0f, const CarRigSettings& rig = {}) : mRig(rig) {
     rt.Load("Drive", [this, topSpeed](Scene& s) {
       SceneObject& ground = s.CreateObject("Road");
       ground.SetLayer(std::string_view("Road"));
-      ground.node().SetPosition({0.0f, -0.5f, 1500.0f});
-      ground.AddComponent<BoxCollider>().SetSize({600.0f, 1.0f, 4000.0f});
+      ground.AddComponent<MeshCollider>().SetMesh({{-300.0f, 0.0f, -500.0f},
+                                                   {-300.0f, 0.0f, 3500.0f},
+                                                   {300.0f, 0.0f, 3500.0f},
+                                                   {300.0f, 0.0f, -500.0f}},
+                                                  {0, 1, 2, 0, 2, 3});
       car = &AddCar(s, {0.0f, 0.8f, 0.0f});
       car->settings().topSpeed = topSpeed;
     });
@@ -31,7 +35,7 @@ class DrivingWorld {
   CarController& AddCar(Scene& s, const Vector3& at) {
     SceneObject& root = s.CreateObject("Car");
     root.node().SetPosition(at);
-    return CarRig::Build(root);
+    return CarRig::Build(root, mRig);
   }
 
   // Holds the inputs for `seconds`.
@@ -56,6 +60,7 @@ class DrivingWorld {
     return std::fabs(Vector3::SignedAngle({f.x, 0.0f, f.z}, {v.x, 0.0f, v.z}, Vector3::up()));
   }
 
+  CarRigSettings mRig;
   HeadlessRuntime rt;
   CarController* car = nullptr;
 };

@@ -1,11 +1,11 @@
-#include "platform/vehicle/OnScreenControls.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "HeadlessRuntime.h"
+#include "platform/input/ScriptedInput.h"
 #include "platform/vehicle/CarController.h"
+#include "platform/vehicle/OnScreenControls.h"
 
 namespace pc {
 namespace {
@@ -87,6 +87,46 @@ TEST_F(OnScreenControlsTest, DeviceInputAddsToTheButtonsWithinTheirRanges) {
   EXPECT_EQ(in.throttle, 1.0f);
   EXPECT_EQ(in.brake, 0.25f);
   EXPECT_EQ(in.steer, 1.0f);
+}
+
+TEST_F(OnScreenControlsTest, KeyboardAndGamepadDriveTheCarOnTheDesktop) {
+  ScriptedInput& input = ScriptedInput::Install();
+  struct Case {
+    std::vector<Key> keys;
+    DriveInput expected;
+  };
+  const Case cases[] = {
+      {{Key::W}, {1.0f, 0.0f, 0.0f, false}},
+      {{Key::UpArrow, Key::RightArrow}, {1.0f, 0.0f, 1.0f, false}},
+      {{Key::S, Key::A, Key::Space}, {-1.0f, 0.0f, -1.0f, true}},
+      {{Key::DownArrow, Key::LeftArrow, Key::D}, {-1.0f, 0.0f, 0.0f, false}},
+  };
+  rt.Frames(1);
+  for (const Case& c : cases) {
+    for (Key k : c.keys) input.Hold(k);
+    rt.Frames(1);
+    const DriveInput& in = first->input();
+    EXPECT_EQ(in.throttle, c.expected.throttle) << KeyName(c.keys.front());
+    EXPECT_EQ(in.steer, c.expected.steer) << KeyName(c.keys.front());
+    EXPECT_EQ(in.handbrake, c.expected.handbrake) << KeyName(c.keys.front());
+    for (Key k : c.keys) input.Release(k);
+  }
+  rt.Frames(1);
+  EXPECT_EQ(first->input().throttle, 0.0f);
+
+  // Gamepad: triggers for the pedals, the stick past its dead zone for steering.
+  input.SetGamepadConnected(true);
+  input.SetGamepadAxis(GamepadAxis::RightTrigger, 0.6f);
+  input.SetGamepadAxis(GamepadAxis::LeftTrigger, 0.1f);
+  input.SetGamepadAxis(GamepadAxis::LeftX, -1.0f);
+  input.HoldButton(GamepadButton::South);
+  rt.Frames(1);
+  EXPECT_NEAR(first->input().throttle, 0.5f, 1e-5f);
+  EXPECT_NEAR(first->input().steer, -1.0f, 1e-5f);
+  EXPECT_TRUE(first->input().handbrake);
+  input.SetGamepadAxis(GamepadAxis::LeftX, 0.1f);
+  rt.Frames(1);
+  EXPECT_EQ(first->input().steer, 0.0f) << "inside the dead zone";
 }
 
 TEST_F(OnScreenControlsTest, RebindTakesTheCurrentCarAndReleasesTheOneLeftBehind) {
