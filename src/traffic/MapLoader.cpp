@@ -1,5 +1,6 @@
 #include "traffic/MapLoader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -383,6 +384,19 @@ void CheckPlacements(const CityMap& map) {
     Fail("respawnPoints", "holds " + std::to_string(map.respawnPoints.size()) + " points; the scene needs 1 to 6");
 }
 
+// A number the JSON reader cannot hold (1e999) stops the parse; find the
+// number in the text to say on which line it stands.
+std::string OverflowProblem(std::string_view text, const std::string& what) {
+  auto open = what.find('\'');
+  auto close = what.rfind('\'');
+  if (open == std::string::npos || close <= open) return "holds a number that is not finite";
+  std::string number = what.substr(open + 1, close - open - 1);
+  auto at = text.find(number);
+  if (at == std::string_view::npos) return number + " is not a finite number";
+  size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+  return "line " + std::to_string(line) + ": " + number + " is not a finite number";
+}
+
 std::string ParseProblem(const std::string& what) {
   // "[json.exception.parse_error.101] parse error at line 1, column 5: ..." -> from "parse error" on.
   auto at = what.find("parse error");
@@ -408,6 +422,9 @@ MapLoadResult MapLoader::LoadText(std::string_view text, std::string_view source
   Json root;
   try {
     root = Json::parse(text.begin(), text.end());
+  } catch (const Json::out_of_range& e) {
+    result.error = source + ": " + OverflowProblem(text, e.what());
+    return result;
   } catch (const Json::exception& e) {
     result.error = source + ": not a complete JSON document (" + ParseProblem(e.what()) + ")";
     return result;
