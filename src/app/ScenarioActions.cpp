@@ -1,6 +1,9 @@
 #include "app/ScenarioActions.h"
 
 #include "platform/core/Engine.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/Key.h"
+#include "platform/input/ScriptedInput.h"
 #include "platform/ui/UI.h"
 
 namespace pc {
@@ -21,6 +24,12 @@ UIButton* FindButton(const std::string& name) {
   return nullptr;
 }
 
+// The scripted input of the running game (headless runs always have one).
+ScriptedInput* Scripted() {
+  InputSystem* input = InputSystem::Current();
+  return input ? dynamic_cast<ScriptedInput*>(input->backend()) : nullptr;
+}
+
 }  // namespace
 
 ScenarioActions::Outcome ScenarioActions::Run(const std::string& what, const json& step) {
@@ -31,6 +40,26 @@ ScenarioActions::Outcome ScenarioActions::Run(const std::string& what, const jso
     if (!button) return {true, "there is no button '" + name + "'"};
     // A hidden or disabled button ignores the press, as it would for a player.
     if (!button->Press()) Log::Info("Scenario: button " + name + " is not pressable; nothing happened");
+    return {true, {}};
+  }
+  if (what == "press" || what == "hold" || what == "release") {
+    if (!step.contains("key") || !step["key"].is_string()) return {true, "'key' must be a key name"};
+    std::string name = step["key"].get<std::string>();
+    std::optional<Key> key = KeyFromName(name);
+    if (!key) return {true, "there is no key '" + name + "'"};
+    ScriptedInput* input = Scripted();
+    if (!input) return {true, "the game is not reading scripted input"};
+    if (what == "press") {
+      input->Press(*key);
+    } else if (what == "release") {
+      input->Release(*key);
+    } else if (step.contains("frames")) {
+      input->HoldFrames(*key, step["frames"].get<int>());
+    } else if (step.contains("seconds")) {
+      input->HoldSeconds(*key, step["seconds"].get<float>());
+    } else {
+      input->Hold(*key);
+    }
     return {true, {}};
   }
   return {};

@@ -1,5 +1,6 @@
 #include "app/ScenarioDump.h"
 
+#include "platform/audio/AudioListener.h"
 #include "platform/core/Engine.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/UI.h"
@@ -73,6 +74,7 @@ json BuildDump(Runtime& runtime) {
   out["time"] = Time::time();
   out["activeScene"] = runtime.scenes().activeSceneName();
   out["timeScale"] = Time::timeScale();
+  out["masterVolume"] = AudioListener::volume();
   if (Scene* scene = runtime.scenes().activeScene()) out["ui"] = UISection(*scene);
   out["store"] = StoreSection();
   return out;

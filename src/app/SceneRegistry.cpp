@@ -1,6 +1,11 @@
 #include "app/SceneRegistry.h"
 
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/ScriptedInput.h"
+#include "platform/os/OsSystem.h"
+#include "platform/render/RenderSystem.h"
 
 namespace pc {
 
@@ -12,8 +17,13 @@ void RegisterScenes(SceneManager& scenes) {
 std::string FirstSceneName() { return "Empty"; }
 
 void AddSystems(Runtime& runtime, const AppOptions& options) {
-  (void)runtime;
-  (void)options;
+  // Input first: it polls at the start of the frame. Headless runs read scripted
+  // input (scenarios, the self-driving demo); the window backend replaces it.
+  runtime.AddSystem<InputSystem>();
+  if (options.headless) ScriptedInput::Install();
+  runtime.AddSystem<AudioSystem>();
+  runtime.AddSystem<OsSystem>();
+  RenderSystem::Ensure();
 }
 
 void ApplySettings(const std::map<std::string, std::string>& settings) {
