@@ -80,6 +80,7 @@ DriveInput OnScreenControls::Read() const {
   DriveInput in = mDevice ? mDevice() : DriveInput{};
   float throttle = in.throttle;
   float steer = in.steer;
+  bool braking = false;
   for (const OnScreenButton& b : mButtons) {
     if (!b.pressed) continue;
     switch (b.action) {
@@ -87,8 +88,7 @@ DriveInput OnScreenControls::Read() const {
         throttle += 1.0f;
         break;
       case DriveAction::Brake:
-        // The brake pedal of the touch screen brakes, then reverses.
-        throttle -= 1.0f;
+        braking = true;
         break;
       case DriveAction::Left:
         steer -= 1.0f;
@@ -101,7 +101,8 @@ DriveInput OnScreenControls::Read() const {
         break;
     }
   }
-  in.throttle = Mathf::Clamp(throttle, -1.0f, 1.0f);
+  // The touch brake pedal brakes, then reverses, and wins over a held accelerator.
+  in.throttle = braking ? -1.0f : Mathf::Clamp(throttle, -1.0f, 1.0f);
   in.steer = Mathf::Clamp(steer, -1.0f, 1.0f);
   in.brake = Mathf::Clamp01(in.brake);
   return in;

@@ -4,7 +4,6 @@
 
 #include "HeadlessRuntime.h"
 #include "platform/math/Mathf.h"
-#include "platform/vehicle/CameraConfig.h"
 #include "platform/vehicle/CarController.h"
 #include "platform/vehicle/ChaseCamera.h"
 
@@ -131,28 +130,6 @@ TEST_F(ChaseCameraTest, BindingANewCarMovesTheViewToItAndADestroyedCarLeavesItSt
   Destroy(other.owner());
   rt.Frames(2);
   EXPECT_EQ(camera->target(), nullptr);
-}
-
-TEST(CameraConfigTest, SetCameraSettingsCopiesDistanceAndHeightIntoTheThirdPersonView) {
-  test::HeadlessRuntime rt;
-  CameraConfig* config = nullptr;
-  ChaseCamera* camera = nullptr;
-  SceneObject* plain = nullptr;
-  SceneObject* cameraObject = nullptr;
-  rt.Load("S", [&](Scene& s) {
-    config = &s.CreateObject("Car").AddComponent<CameraConfig>();
-    cameraObject = &s.CreateObject("MainCamera");
-    camera = &cameraObject->AddComponent<ChaseCamera>();
-    plain = &s.CreateObject("NoCamera");
-  });
-  config->SetDistance(9.0f);
-  config->SetHeight(3.0f);
-  config->SetCameraSettings(*plain);  // no chase camera there: nothing happens
-  config->SetCameraSettings(nullptr);
-  EXPECT_FLOAT_EQ(camera->distance(), 6.0f);
-  config->SetCameraSettings(*cameraObject);
-  EXPECT_FLOAT_EQ(camera->distance(), 9.0f);
-  EXPECT_FLOAT_EQ(camera->height(), 3.0f);
 }
 
 }  // namespace

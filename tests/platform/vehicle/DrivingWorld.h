@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "HeadlessRuntime.h"
+#include "platform/math/Mathf.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/vehicle/CarController.h"
@@ -51,7 +52,7 @@ class DrivingWorld {
   // Heading about the vertical axis. [Units: deg]
   float Heading() const {
     const Vector3 f = car->node().forward();
-    return std::atan2(f.x, f.z) * 57.29578f;
+    return std::atan2(f.x, f.z) * Mathf::Rad2Deg;
   }
   // Angle between the car's heading and its direction of travel, on the ground plane. [Units: deg]
   float SlipAngle() const {

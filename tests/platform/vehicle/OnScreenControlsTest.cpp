@@ -55,6 +55,7 @@ TEST_F(OnScreenControlsTest, StartTakesTheCarFromTheSourceAndHeldButtonsDriveIt)
       {{}, {0.0f, 0.0f, 0.0f, false}},
       {{"Throttle", "Right"}, {1.0f, 0.0f, 1.0f, false}},
       {{"Brake", "Left"}, {-1.0f, 0.0f, -1.0f, false}},
+      {{"Throttle", "Brake"}, {-1.0f, 0.0f, 0.0f, false}},
       {{"Left", "Right", "Handbrake"}, {0.0f, 0.0f, 0.0f, true}},
   };
   for (const Case& c : cases) {
