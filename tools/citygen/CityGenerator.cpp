@@ -21,6 +21,7 @@ constexpr float kArcPieceDegrees = 25.0f;  // longest ring road piece; one cubic
 constexpr float kArcSampleMetres = 5.0f;   // surface rows along curved streets
 constexpr float kJunctionMargin = 3.0f;    // room for the turning curves beyond the widest street
 constexpr float kBendMargin = 2.0f;
+constexpr float kDeadEndSetback = 1.0f;    // lanes stop this short of a dead end; the road runs on
 constexpr float kStraightDegrees = 20.0f;  // a movement turning less than this goes straight
 constexpr float kHandle = 0.5523f;         // cubic handle of a quarter circle, per unit radius
 constexpr float kLotInset = 4.0f;          // pavement between the kerb and a block's lot
@@ -238,7 +239,7 @@ class Builder {
       float widest = 0;
       for (int s : node.streets) widest = std::max(widest, StreetAt(s).HalfWidth());
       size_t degree = node.streets.size();
-      mSetback.push_back(degree <= 1 ? 0.0f : widest + (degree == 2 ? kBendMargin : kJunctionMargin));
+      mSetback.push_back(degree <= 1 ? kDeadEndSetback : widest + (degree == 2 ? kBendMargin : kJunctionMargin));
     }
   }
 
@@ -271,7 +272,10 @@ class Builder {
     surface.kind = "road";
     surface.layer = "Road";
     surface.drivable = true;
-    std::vector<float> samples = Samples(line, info.s0, info.s1);
+    // At a dead end the road runs on to the node, beyond the end of its lanes.
+    float surface0 = NodeAt(street.from).streets.size() <= 1 ? 0.0f : info.s0;
+    float surface1 = NodeAt(street.to).streets.size() <= 1 ? line.Length() : info.s1;
+    std::vector<float> samples = Samples(line, surface0, surface1);
     surface.strips.push_back({Offset(line, samples, -hw, 0.0f), Offset(line, samples, hw, 0.0f)});
     if (n == 1) {
       surface.markings.push_back({Offset(line, samples, 0.0f, 0.0f), kMarkingWidth, 3.0f, 6.0f});
@@ -474,20 +478,41 @@ class Builder {
         }
         if (*piece < 0) *piece = AddRoad(node.name + " " + pieceName, intersection, surfaceId);
 
-        std::vector<std::pair<int, int>> pairs;
-        if (turn == Turn::Straight)
-          for (int k = 0; k < a.lanes; ++k) pairs.emplace_back(k, std::min(k, b.lanes - 1));
-        else if (turn == Turn::Right)
-          pairs.emplace_back(0, 0);
-        else
-          pairs.emplace_back(a.lanes - 1, b.lanes - 1);
+        // Straight on, every lane keeps its lane and may also cross into the one
+        // beside it, so traffic on a wide road can reach the lane it turns from.
+        struct Movement {
+          int in, out;
+          bool crossover;
+        };
+        std::vector<Movement> movements;
+        if (turn == Turn::Straight) {
+          for (int k = 0; k < a.lanes; ++k) movements.push_back({k, std::min(k, b.lanes - 1), false});
+          for (int k = 0; k + 1 < std::min(a.lanes, b.lanes); ++k) {
+            movements.push_back({k, k + 1, true});
+            movements.push_back({k + 1, k, true});
+          }
+        } else if (turn == Turn::Right) {
+          movements.push_back({0, 0, false});
+        } else {
+          movements.push_back({a.lanes - 1, b.lanes - 1, false});
+        }
 
-        for (auto [kin, kout] : pairs) {
+        for (const Movement& m : movements) {
+          int kin = m.in, kout = m.out;
           const BakedLane& in = LaneAt(a.inRoad, kin);
           const BakedLane& out = LaneAt(b.outRoad, kout);
           BakedLane lane;
-          lane.name = node.name + " from " + Compass(a.dir) + " " + TurnName(turn) + " lane " + std::to_string(kin + 1);
-          ShapeTurn(lane, in.CachedPoints[3], vin, out.CachedPoints[0], vout, turn);
+          lane.name = node.name + " from " + Compass(a.dir) + " " + (m.crossover ? "crossover" : TurnName(turn)) +
+                      " lane " + std::to_string(kin + 1);
+          if (m.crossover) {
+            // An S from one lane into the next: handles a third of the way along the travel.
+            float reach = Vector3::Distance(in.CachedPoints[3], out.CachedPoints[0]) / 3.0f;
+            lane.ControlPointCount = 2;
+            lane.CachedPoints = {in.CachedPoints[3], in.CachedPoints[3] + vin * reach, out.CachedPoints[0] - vout * reach,
+                                 out.CachedPoints[0]};
+          } else {
+            ShapeTurn(lane, in.CachedPoints[3], vin, out.CachedPoints[0], vout, turn);
+          }
           lane.IsIntersection = true;
           lane.WaitForClearIntersection = wait;
           lane.DontWaitForThisLane = dontWait;
