@@ -27,6 +27,8 @@ namespace {
 constexpr float kMaxQueryDistance = 100000.0f;
 // [Units: kg] what a body with every position axis frozen weighs for the solver.
 constexpr float kPinnedMass = 1e9f;
+// Static inserts after which the broadphase tree is rebuilt before the next step or query.
+constexpr int kOptimizeAfterInserts = 256;
 // Smallest size of a shape axis, so a flat box still has volume for the solver. [Units: m]
 constexpr float kMinExtent = 0.001f;
 
@@ -120,36 +122,143 @@ bool ObjectMayMatch(const ObjectOwner& o, uint32_t mask, bool triggers) {
   return false;
 }
 
+enum class RayResult { Unsupported, Miss, Hit };
+
+// Exact ray against a box (slab test), from outside only. Fractions of from -> to.
+RayResult RayBox(const btTransform& t, const btVector3& half, const btVector3& from, const btVector3& to,
+                 float& fraction, btVector3& normal) {
+  btVector3 o = t.invXform(from);
+  btVector3 d = t.invXform(to) - o;
+  float enter = 0.0f, leave = 1.0f;
+  int axis = -1;
+  float side = 0.0f;
+  for (int k = 0; k < 3; ++k) {
+    if (std::fabs(d[k]) < 1e-12f) {
+      if (o[k] < -half[k] || o[k] > half[k]) return RayResult::Miss;
+      continue;
+    }
+    float inv = 1.0f / d[k];
+    float t1 = (-half[k] - o[k]) * inv;
+    float t2 = (half[k] - o[k]) * inv;
+    float s = -1.0f;
+    if (t1 > t2) {
+      std::swap(t1, t2);
+      s = 1.0f;
+    }
+    if (t1 >= enter) {
+      enter = t1;
+      axis = k;
+      side = s;
+    }
+    leave = std::min(leave, t2);
+    if (enter > leave) return RayResult::Miss;
+  }
+  if (axis < 0) return RayResult::Miss;  // starts inside
+  btVector3 local(0, 0, 0);
+  local[axis] = side;
+  fraction = enter;
+  normal = t.getBasis() * local;
+  return RayResult::Hit;
+}
+
+RayResult RaySphere(const btVector3& center, float radius, const btVector3& from, const btVector3& to,
+                    float& fraction, btVector3& normal) {
+  btVector3 d = to - from;
+  btVector3 m = from - center;
+  float c = m.dot(m) - radius * radius;
+  if (c <= 0.0f) return RayResult::Miss;  // starts inside
+  float a = d.dot(d);
+  float b = m.dot(d);
+  if (b >= 0.0f || a <= 0.0f) return RayResult::Miss;
+  float disc = b * b - a * c;
+  if (disc < 0.0f) return RayResult::Miss;
+  float t = (-b - std::sqrt(disc)) / a;
+  if (t > 1.0f) return RayResult::Miss;
+  fraction = std::max(t, 0.0f);
+  normal = (m + d * fraction).normalized();
+  return RayResult::Hit;
+}
+
+RayResult RayShape(const btCollisionShape* shape, const btTransform& t, const btVector3& from, const btVector3& to,
+                   float& fraction, btVector3& normal) {
+  switch (shape->getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE:
+      return RayBox(t, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), from, to, fraction, normal);
+    case SPHERE_SHAPE_PROXYTYPE:
+      return RaySphere(t.getOrigin(), static_cast<const btSphereShape*>(shape)->getRadius(), from, to, fraction,
+                       normal);
+    default:
+      return RayResult::Unsupported;
+  }
+}
+
+bool AnalyticShape(const btCollisionShape* shape) {
+  int type = shape->getShapeType();
+  return type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE;
+}
+
+// Nearest accepted hit along a ray. Boxes and spheres (most of the city and all
+// cars) are tested exactly here as the broadphase offers them; meshes and
+// capsules go through Bullet's narrowphase.
 struct RayCallback : btCollisionWorld::RayResultCallback {
   uint32_t mask = Layers::kAll;
   bool triggers = false;
   const BodyState* exclude = nullptr;
   const WorldImpl* wheelWorld = nullptr;  // wheel casts: filter by the collision matrix
   int wheelLayer = 0;
-  ColliderState* best = nullptr;
-  btVector3 normal{0, 1, 0};
+  btVector3 from, to;
+  mutable ColliderState* best = nullptr;
+  mutable btVector3 normal{0, 1, 0};
+  mutable btScalar bestFraction = 1.0f;
 
   bool Accepts(const ColliderState& cs) const {
     if (wheelWorld) return !cs.trigger && wheelWorld->LayersCollide(wheelLayer, cs.collider->owner().layer());
     return QueryAccepts(cs, mask, triggers);
   }
+  void Record(ColliderState* cs, float fraction, const btVector3& n) const {
+    if (fraction >= bestFraction) return;
+    bestFraction = fraction;
+    best = cs;
+    normal = n;
+    // Lets Bullet skip mesh triangles beyond the best hit so far.
+    const_cast<RayCallback*>(this)->m_closestHitFraction = fraction;
+  }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    const ObjectOwner* o = OwnerOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    const btCollisionObject* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    const ObjectOwner* o = OwnerOf(obj);
     if (!o || (exclude && o->body == exclude)) return false;
-    if (wheelWorld) return true;
-    return ObjectMayMatch(*o, mask, triggers);
+    float fraction = 1.0f;
+    btVector3 n;
+    if (o->collider) {
+      if (!Accepts(*o->collider)) return false;
+      RayResult r = RayShape(obj->getCollisionShape(), obj->getWorldTransform(), from, to, fraction, n);
+      if (r == RayResult::Unsupported) return true;
+      if (r == RayResult::Hit) Record(o->collider, fraction, n);
+      return false;
+    }
+    if (!o->body) return false;
+    const btCompoundShape& compound = *o->body->compound;
+    const auto& children = o->body->children;
+    for (int i = 0; i < static_cast<int>(children.size()); ++i)
+      if (!AnalyticShape(compound.getChildShape(i))) return wheelWorld || ObjectMayMatch(*o, mask, triggers);
+    for (int i = 0; i < static_cast<int>(children.size()); ++i) {
+      if (!Accepts(*children[i])) continue;
+      btTransform t = obj->getWorldTransform() * compound.getChildTransform(i);
+      if (RayShape(compound.getChildShape(i), t, from, to, fraction, n) == RayResult::Hit)
+        Record(children[i], fraction, n);
+    }
+    return false;
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-    if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+    if (r.m_hitFraction >= bestFraction) return bestFraction;
     int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     ColliderState* cs = WorldImpl::Resolve(r.m_collisionObject, index);
-    if (!cs || !Accepts(*cs)) return m_closestHitFraction;
-    m_closestHitFraction = r.m_hitFraction;
-    m_collisionObject = r.m_collisionObject;
-    best = cs;
-    normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    return r.m_hitFraction;
+    if (!cs || !Accepts(*cs)) return bestFraction;
+    Record(cs, r.m_hitFraction,
+           normalInWorldSpace ? r.m_hitNormalLocal
+                              : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal);
+    m_closestHitFraction = bestFraction;
+    return bestFraction;
   }
 };
 
@@ -226,6 +335,8 @@ WorldImpl::WorldImpl() {
                                                      mConfig.get());
   mWorld->setGravity(ToBt(mGravity));
   mWorld->getSolverInfo().m_numIterations = 7;
+  // Static geometry is moved (and its box updated) only when its node moves.
+  mWorld->setForceUpdateAllAabbs(false);
   gActive = this;
   gCompoundChildShapePairCallback = &ChildShapesCollide;
   gCompoundCompoundChildShapePairCallback = &ChildShapesCollide;
@@ -236,9 +347,9 @@ WorldImpl::~WorldImpl() {
   // Whatever is still registered (objects of a runtime torn down without their
   // OnDisable) lets go of its state here, so no component points into a dead world.
   for (auto& [wheel, state] : mWheels) const_cast<WheelCollider*>(wheel)->mState = nullptr;
-  for (auto& [collider, state] : mColliders) {
+  for (auto& state : mColliders) {
     if (state->object && state->inWorld) mWorld->removeCollisionObject(state->object.get());
-    const_cast<Collider*>(collider)->mState = nullptr;
+    state->collider->mState = nullptr;
   }
   for (auto& b : mBodies) {
     if (b->inWorld) mWorld->removeRigidBody(b->body.get());
@@ -436,6 +547,17 @@ void WorldImpl::Insert(btCollisionObject& obj, const ObjectOwner& owner) {
   obj.setUserPointer(const_cast<ObjectOwner*>(&owner));
   obj.setCollisionFlags(obj.getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
   mWorld->addCollisionObject(&obj);
+  ++mInsertsSinceOptimize;
+}
+
+void WorldImpl::OptimizeBroadphase() {
+  // A city arrives as thousands of inserts; a top-down rebuild makes every later
+  // cast walk a balanced tree. Bullet moves objects that stay put into its fixed
+  // tree two steps after they arrive, so the rebuild is done again after that.
+  if (mInsertsSinceOptimize < kOptimizeAfterInserts) return;
+  mInsertsSinceOptimize = 0;
+  mBroadphase->optimize();
+  mReoptimizeInSteps = 3;
 }
 
 void WorldImpl::Place(ColliderState& cs) {
@@ -522,20 +644,25 @@ void WorldImpl::AddCollider(Collider& c) {
   ColliderState& cs = *owned;
   cs.collider = &c;
   c.mState = &cs;
-  mColliders[&c] = std::move(owned);
+  cs.listIndex = mColliders.size();
+  mColliders.push_back(std::move(owned));
   Place(cs);
 }
 
 void WorldImpl::RemoveCollider(Collider& c) {
-  auto it = mColliders.find(&c);
-  if (it == mColliders.end()) return;
-  ColliderState& cs = *it->second;
+  if (!c.mState) return;
+  ColliderState& cs = *c.mState;
   ForgetPairs(&cs);
   Unplace(cs);
   for (auto& [wheel, ws] : mWheels)
     if (ws->hitCollider.get() == &c) ws->hitCollider.reset();
   c.mState = nullptr;
-  mColliders.erase(it);
+  size_t index = cs.listIndex;
+  if (index + 1 != mColliders.size()) {
+    std::swap(mColliders[index], mColliders.back());
+    mColliders[index]->listIndex = index;
+  }
+  mColliders.pop_back();
 }
 
 void WorldImpl::ColliderChanged(Collider& c) {
@@ -797,13 +924,13 @@ void WorldImpl::SyncTransforms() {
 void WorldImpl::SyncStructure() {
   if (mMatrixDirty) {
     mMatrixDirty = false;
-    for (auto& [c, cs] : mColliders)
+    for (auto& cs : mColliders)
       if (cs->object) RefreshOwnerMasks(cs->owner);
     for (auto& b : mBodies) Reinsert(*b);
   }
   // Layer changes by game code.
-  for (auto& [c, cs] : mColliders) {
-    int layer = c->owner().layer();
+  for (auto& cs : mColliders) {
+    int layer = cs->collider->owner().layer();
     if (layer == cs->layer) continue;
     cs->layer = layer;
     if (cs->object) {
@@ -955,6 +1082,7 @@ void WorldImpl::WriteBack() {
 void WorldImpl::Step(float dt) {
   if (dt <= 0.0f) return;
   mLastDt = dt;
+  OptimizeBroadphase();
   SyncStructure();
   SyncPoses(dt);
   PrepareBodies(dt);
@@ -963,6 +1091,7 @@ void WorldImpl::Step(float dt) {
   gActive = this;
   mWorld->stepSimulation(dt, 0);
   ++mStepCount;
+  if (mReoptimizeInSteps > 0 && --mReoptimizeInSteps == 0) mBroadphase->optimize();
   WriteBack();
   CollectContacts();
   DispatchEvents();
@@ -1141,12 +1270,15 @@ bool WorldImpl::Raycast(const Vector3& origin, const Vector3& direction, Raycast
   RayCallback cb;
   cb.mask = layerMask;
   cb.triggers = hitTriggers;
+  cb.from = from;
+  cb.to = to;
   cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  OptimizeBroadphase();
   mWorld->rayTest(from, to, cb);
   if (!cb.best) return false;
-  hit.point = FromBt(from.lerp(to, cb.m_closestHitFraction));
+  hit.point = FromBt(from.lerp(to, cb.bestFraction));
   hit.normal = FromBt(cb.normal.normalized());
-  hit.distance = cb.m_closestHitFraction * length;
+  hit.distance = cb.bestFraction * length;
   hit.collider = cb.best->collider;
   return true;
 }
@@ -1154,6 +1286,7 @@ bool WorldImpl::Raycast(const Vector3& origin, const Vector3& direction, Raycast
 bool WorldImpl::SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
                            float maxDistance, uint32_t layerMask, bool hitTriggers) {
   CountCast();
+  OptimizeBroadphase();
   Vector3 dir = direction.normalized();
   if (dir == Vector3::zero() || !(maxDistance > 0.0f) || !(radius > 0.0f) || !origin.IsFinite()) return false;
   float length = std::min(maxDistance, kMaxQueryDistance);
@@ -1209,10 +1342,12 @@ bool WorldImpl::WheelCast(const btVector3& from, const btVector3& to, const Body
   cb.exclude = own;
   cb.wheelWorld = this;
   cb.wheelLayer = wheelLayer;
+  cb.from = from;
+  cb.to = to;
   cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   mWorld->rayTest(from, to, cb);
   if (!cb.best) return false;
-  fraction = cb.m_closestHitFraction;
+  fraction = cb.bestFraction;
   point = from.lerp(to, fraction);
   normal = cb.normal.normalized();
   hit = cb.best;

@@ -45,6 +45,7 @@ struct ObjectOwner {
 
 struct ColliderState {
   Collider* collider = nullptr;
+  size_t listIndex = 0;
   std::unique_ptr<btCollisionShape> shape;
   // Mesh data the Bullet mesh refers to.
   std::vector<btScalar> meshVertices;
@@ -223,6 +224,7 @@ class WorldImpl {
   void RebuildCompound(BodyState& b);
   void UpdateMassProperties(BodyState& b);
   void Insert(btCollisionObject& obj, const ObjectOwner& owner);
+  void OptimizeBroadphase();
   void Reinsert(BodyState& b);
   void ReinsertObject(ColliderState& cs);
   void RefreshOwnerMasks(ObjectOwner& owner);
@@ -244,15 +246,17 @@ class WorldImpl {
   float mLastDt = 0.02f;
   bool mStructureDirty = false;
   bool mMatrixDirty = false;
+  int mInsertsSinceOptimize = 0;
+  int mReoptimizeInSteps = 0;
 
   std::unique_ptr<btDefaultCollisionConfiguration> mConfig;
   std::unique_ptr<btCollisionDispatcher> mDispatcher;
-  std::unique_ptr<btBroadphaseInterface> mBroadphase;
+  std::unique_ptr<btDbvtBroadphase> mBroadphase;
   std::unique_ptr<btOverlapFilterCallback> mFilter;
   std::unique_ptr<btSequentialImpulseConstraintSolver> mSolver;
   std::unique_ptr<btDiscreteDynamicsWorld> mWorld;
 
-  std::unordered_map<const Collider*, std::unique_ptr<ColliderState>> mColliders;
+  std::vector<std::unique_ptr<ColliderState>> mColliders;  // ColliderState::listIndex is the place
   std::vector<std::unique_ptr<BodyState>> mBodies;  // registration order: parents before children
   std::unordered_map<const WheelCollider*, std::unique_ptr<WheelState>> mWheels;
   std::vector<ColliderState*> mStatics;  // own objects that follow their node
