@@ -1,5 +1,7 @@
 #include "app/SceneRegistry.h"
 
+#include "content/GamePlayScene.h"
+#include "content/Settings.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/input/InputSystem.h"
@@ -10,11 +12,13 @@
 namespace pc {
 
 void RegisterScenes(SceneManager& scenes) {
-  // Until the menu and the city are in, the game opens an empty scene.
+  GamePlayScene::Register(scenes);
+  // An empty scene for smoke runs of the engine alone.
   scenes.Register("Empty", [](Scene& scene) { scene.CreateObject("Root"); });
 }
 
-std::string FirstSceneName() { return "Empty"; }
+// The menu comes with its own issue; until then the game opens in the city.
+std::string FirstSceneName() { return GamePlayScene::kName; }
 
 void AddSystems(Runtime& runtime, const AppOptions& options) {
   // Input first: it polls at the start of the frame. Headless runs read scripted
@@ -27,7 +31,8 @@ void AddSystems(Runtime& runtime, const AppOptions& options) {
 }
 
 void ApplySettings(const std::map<std::string, std::string>& settings) {
-  for (const auto& [key, value] : settings) Log::Warning("Unknown setting '" + key + "' ignored");
+  for (const auto& [key, value] : settings)
+    if (!Settings::Override(key, value)) Log::Warning("Unknown setting '" + key + "' ignored");
 }
 
 }  // namespace pc

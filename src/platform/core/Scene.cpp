@@ -103,10 +103,13 @@ void Scene::RunStarts() {
     c->mStarted = true;
     c->Start();
   }
-  // Components woken during these Starts were appended to mPendingStart; keep them.
-  mPendingStart.insert(mPendingStart.end(), waiting.begin(), waiting.end());
-  std::sort(mPendingStart.begin(), mPendingStart.end());
-  mPendingStart.erase(std::unique(mPendingStart.begin(), mPendingStart.end()), mPendingStart.end());
+  // Components woken during these Starts were appended to mPendingStart; keep them,
+  // in the order they woke, each once.
+  waiting.insert(waiting.end(), mPendingStart.begin(), mPendingStart.end());
+  mPendingStart.clear();
+  std::unordered_set<Component*> seen;
+  for (Component* c : waiting)
+    if (seen.insert(c).second) mPendingStart.push_back(c);
 }
 
 #define PC_RUN_HOOK(list, call)                                                  \

@@ -268,8 +268,21 @@ TEST_F(KeyValueStoreTest, WriteThatReturnedSurvivesSigkill) {
       EXPECT_EQ(mStore.GetString(key, ""), std::to_string(i)) << key;
     }
   }
-  // Nothing is half written: the write in flight is either all there or absent.
-  EXPECT_LE(mStore.Keys().size(), static_cast<size_t>(kReportsBeforeKill) + 1);
+  // Nothing is half written: writes after the last report (the child runs on until
+  // the kill lands) are either all there or absent, never a torn value.
+  for (const StoreEntry& e : mStore.Keys()) {
+    int i = std::stoi(e.key.substr(5));
+    if (i % 3 == 0) {
+      EXPECT_EQ(e.type, StoreValueType::Int) << e.key;
+      EXPECT_EQ(e.intValue, i) << e.key;
+    } else if (i % 3 == 1) {
+      EXPECT_EQ(e.type, StoreValueType::Float) << e.key;
+      EXPECT_EQ(e.floatValue, static_cast<float>(i) * 0.1f) << e.key;
+    } else {
+      EXPECT_EQ(e.type, StoreValueType::String) << e.key;
+      EXPECT_EQ(e.stringValue, std::to_string(i)) << e.key;
+    }
+  }
   EXPECT_TRUE(mLog.Lines().empty());
 }
 
