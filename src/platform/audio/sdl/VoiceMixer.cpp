@@ -31,9 +31,17 @@ void Gains(const AudioVoice& v, const AudioMix& mix, float& left, float& right) 
 }  // namespace
 
 VoiceMixer::VoiceMixer(int deviceRate)
-    : mRate(std::clamp(deviceRate, 8000, 192000)),
-      mFadeIn(1.0f / (0.002f * static_cast<float>(mRate))),
-      mFadeOut(1.0f / (0.010f * static_cast<float>(mRate))) {}
+    : mRate(std::clamp(deviceRate, 8000, 192000)), mFadeInFrames(mRate / 500), mFadeOutFrames(mRate / 100) {}
+
+void VoiceMixer::SetTarget(Voice& v, float left, float right) {
+  if (left == v.targetLeft && right == v.targetRight) return;
+  v.targetLeft = left;
+  v.targetRight = right;
+  const bool louder = left + right > v.gainLeft + v.gainRight;
+  v.rampFrames = std::max(1, louder ? mFadeInFrames : mFadeOutFrames);
+  v.stepLeft = (left - v.gainLeft) / static_cast<float>(v.rampFrames);
+  v.stepRight = (right - v.gainRight) / static_cast<float>(v.rampFrames);
+}
 
 void VoiceMixer::Apply(const AudioMix& mix) {
   for (Voice& v : mVoices) v.listed = false;
@@ -58,10 +66,12 @@ void VoiceMixer::Apply(const AudioMix& mix) {
     it->listed = true;
     it->pitch = std::fabs(in.pitch);
     it->loop = in.loop;
-    Gains(in, mix, it->targetLeft, it->targetRight);
+    float left = 0.0f, right = 0.0f;
+    Gains(in, mix, left, right);
+    SetTarget(*it, left, right);
   }
   for (Voice& v : mVoices)
-    if (!v.listed) v.targetLeft = v.targetRight = 0.0f;
+    if (!v.listed) SetTarget(v, 0.0f, 0.0f);
 }
 
 void VoiceMixer::Render(float* out, int frames) {
@@ -94,14 +104,15 @@ void VoiceMixer::Render(float* out, int frames) {
         left = a[0] + (b[0] - a[0]) * frac;
         right = a[1] + (b[1] - a[1]) * frac;
       }
-      auto ramp = [&](float& g, float target) {
-        if (g < target)
-          g = std::min(g + mFadeIn * std::max(target, 0.05f), target);
-        else if (g > target)
-          g = std::max(g - mFadeOut * std::max(g, 0.05f), target);
-      };
-      ramp(v.gainLeft, v.targetLeft);
-      ramp(v.gainRight, v.targetRight);
+      if (v.rampFrames > 0) {
+        if (--v.rampFrames == 0) {
+          v.gainLeft = v.targetLeft;
+          v.gainRight = v.targetRight;
+        } else {
+          v.gainLeft += v.stepLeft;
+          v.gainRight += v.stepRight;
+        }
+      }
       out[2 * i] += left * v.gainLeft;
       out[2 * i + 1] += right * v.gainRight;
       v.position += step;
@@ -111,17 +122,16 @@ void VoiceMixer::Render(float* out, int frames) {
   // so a finished one-shot does not start again.
   mVoices.erase(std::remove_if(mVoices.begin(), mVoices.end(),
                                [](const Voice& v) {
-                                 const bool silent = v.gainLeft <= 0.0f && v.gainRight <= 0.0f;
+                                 const bool silent = v.rampFrames == 0 && v.gainLeft <= 0.0f && v.gainRight <= 0.0f;
                                  return !v.listed && (silent || v.ended);
                                }),
                 mVoices.end());
-  // Many loud voices at once: keep within range with a soft knee above 0.8.
-  for (int i = 0; i < frames * 2; ++i) {
-    float x = out[i];
-    const float a = std::fabs(x);
-    if (a > 0.8f) x = std::copysign(0.8f + 0.2f * std::tanh((a - 0.8f) / 0.2f), x);
-    out[i] = x;
-  }
+  // Many loud voices at once: turn the mix down rather than clip it.
+  float peak = 0.0f;
+  for (int i = 0; i < frames * 2; ++i) peak = std::max(peak, std::fabs(out[i]));
+  const float release = static_cast<float>(frames) / (0.5f * static_cast<float>(mRate));
+  mLimiter = std::min({1.0f, mLimiter + release, peak > 1.0f ? 1.0f / peak : 1.0f});
+  for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i] * mLimiter, -1.0f, 1.0f);
 }
 
 }  // namespace pc

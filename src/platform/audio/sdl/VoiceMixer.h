@@ -13,7 +13,8 @@ namespace pc {
 // from the main thread), Render() fills the device buffer. Voices keep their
 // own place in their clip between pictures, so sound never stutters with the
 // frame rate; a voice that starts fades in over 2 ms and one that stops fades
-// out over 10 ms, so nothing clicks. Not thread safe: one thread calls both.
+// out over 10 ms (as does any change of volume), so nothing clicks. Not
+// thread safe: one thread calls both.
 class VoiceMixer {
  public:
   // [Units: Hz] [Limit: 8000..192000]
@@ -43,16 +44,22 @@ class VoiceMixer {
     double position = 0.0;  // [Units: clip frames]
     float pitch = 1.0f;
     bool loop = false;
-    float gainLeft = 0.0f, gainRight = 0.0f;              // now
-    float targetLeft = 0.0f, targetRight = 0.0f;          // where the ramp goes
-    bool listed = true;                                   // still in the game's picture
-    bool ended = false;                                   // ran off the end of a one-shot clip
+    float gainLeft = 0.0f, gainRight = 0.0f;      // now
+    float targetLeft = 0.0f, targetRight = 0.0f;  // where the ramp goes
+    float stepLeft = 0.0f, stepRight = 0.0f;      // per frame while ramping
+    int rampFrames = 0;                           // left in the ramp
+    bool listed = true;                           // still in the game's picture
+    bool ended = false;                           // ran off the end of a one-shot clip
   };
+  void SetTarget(Voice& v, float left, float right);
 
   std::vector<Voice> mVoices;
   int mRate;
-  float mFadeIn;   // gain step per frame toward a louder target
-  float mFadeOut;  // gain step per frame toward a quieter target
+  int mFadeInFrames;
+  int mFadeOutFrames;
+  // Above full scale the whole mix is turned down at once and comes back up
+  // over about half a second; below it nothing is touched.
+  float mLimiter = 1.0f;
 };
 
 }  // namespace pc

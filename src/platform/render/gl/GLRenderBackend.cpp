@@ -836,6 +836,12 @@ bool GLRenderBackend::SaveScreenshot(const std::string& path, std::string* error
   return fault.empty();
 }
 
+bool GLRenderBackend::ReadFrame(std::vector<uint8_t>& rgba, int& width, int& height, std::string* error) {
+  std::string fault = mImpl->ReadBack(rgba, width, height);
+  if (error) *error = fault;
+  return fault.empty();
+}
+
 void GLRenderBackend::RequestScreenshot(std::string path, long long frames, bool quitAfter) {
   mImpl->shotPath = std::move(path);
   mImpl->shotFrame = std::max(frames, 1LL);

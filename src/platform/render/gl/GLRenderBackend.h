@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/math/Vector3.h"
 #include "platform/render/Color.h"
@@ -81,6 +83,8 @@ class GLRenderBackend : public RenderBackend {
   // with the reason in `error` when that fails. Also works before the swap of
   // a frame has happened on a hidden window.
   bool SaveScreenshot(const std::string& path, std::string* error = nullptr);
+  // The last drawn frame as RGBA8, rows from the top; false before the first frame.
+  bool ReadFrame(std::vector<uint8_t>& rgba, int& width, int& height, std::string* error = nullptr);
   // Saves a screenshot once `frames` frames have been drawn (1 = the first
   // frame), logs "Saved screenshot <path>" (or the failure), and asks the
   // runtime to quit afterwards when `quitAfter` is set.

@@ -31,6 +31,7 @@ WindowResult Window::Create(const WindowSettings& settings) {
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (settings.hidden) flags |= SDL_WINDOW_HIDDEN;
   int width = settings.width > 0 ? settings.width : 1280;
   int height = settings.height > 0 ? settings.height : 720;
   SDL_Window* window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

@@ -13,6 +13,8 @@ struct WindowSettings {
   bool vsync = true;
   bool resizable = true;
   bool fullscreen = false;
+  // Never shown on screen (tests and screenshots still draw and read it back).
+  bool hidden = false;
   // Multisample count for the window's own buffer; 0 for none.
   int msaaSamples = 0;
 };
