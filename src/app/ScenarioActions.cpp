@@ -1,6 +1,14 @@
 #include "app/ScenarioActions.h"
 
+#include <cmath>
+#include <limits>
+
 #include "platform/core/Engine.h"
+#include "platform/math/Mathf.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/vehicle/CarController.h"
+#include "scene/GameManager.h"
+#include "traffic/AICarHandlerBase.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/Key.h"
 #include "platform/input/ScriptedInput.h"
@@ -28,6 +36,47 @@ UIButton* FindButton(const std::string& name) {
 ScriptedInput* Scripted() {
   InputSystem* input = InputSystem::Current();
   return input ? dynamic_cast<ScriptedInput*>(input->backend()) : nullptr;
+}
+
+bool ReadVector(const json& step, const char* name, Vector3& out) {
+  if (!step.contains(name)) return false;
+  const json& v = step[name];
+  if (!v.is_array() || v.size() != 3) return false;
+  for (int i = 0; i < 3; ++i)
+    if (!v[i].is_number()) return false;
+  out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+  return out.IsFinite();
+}
+
+float ReadNumber(const json& step, const char* name, float fallback) {
+  if (!step.contains(name) || !step[name].is_number()) return fallback;
+  float v = step[name].get<float>();
+  return std::isfinite(v) ? v : fallback;
+}
+
+SceneObject* PlayerCar() {
+  GameManager* gm = GameManager::instance.get();
+  return gm ? gm->CurrentPlayerVehicle.get() : nullptr;
+}
+
+// Puts the car at a pose as a teleport: no speed carried over.
+void PlaceCar(SceneObject& car, const Vector3& position, float heading) {
+  car.node().SetPosition(position);
+  car.node().SetRotation(Quaternion::Euler(0.0f, heading, 0.0f));
+  if (auto* body = car.GetComponent<Rigidbody>()) {
+    body->SetVelocity(Vector3::zero());
+    body->SetAngularVelocity(Vector3::zero());
+    body->WakeUp();
+  }
+}
+
+// Every live traffic vehicle of the active scene.
+std::vector<SceneObject*> TrafficVehicles() {
+  std::vector<SceneObject*> out;
+  Scene* scene = SceneManager::Get().activeScene();
+  if (!scene)  return out;
+  for (AICarHandlerBase* h : scene->FindObjectsOfType<AICarHandlerBase>()) out.push_back(&h->owner().rootObject());
+  return out;
 }
 
 }  // namespace
@@ -62,9 +111,92 @@ ScenarioActions::Outcome ScenarioActions::Run(const std::string& what, const jso
     }
     return {true, {}};
   }
+  if (what == "drive") {
+    mDrive.throttle = std::clamp(ReadNumber(step, "throttle", 0.0f), -1.0f, 1.0f);
+    mDrive.steer = std::clamp(ReadNumber(step, "steer", 0.0f), -1.0f, 1.0f);
+    mDrive.handbrake = step.value("handbrake", false);
+    float dt = Time::unscaledDeltaTime() > 0 ? Time::unscaledDeltaTime() : 0.02f;
+    if (step.contains("frames")) {
+      mDrive.framesLeft = step["frames"].get<long long>();
+    } else if (step.contains("seconds")) {
+      mDrive.framesLeft = std::llround(ReadNumber(step, "seconds", 0.0f) / dt);
+    } else {
+      mDrive.framesLeft = std::numeric_limits<long long>::max();
+    }
+    mDriving = true;
+    return {true, {}};
+  }
+  if (what == "teleport" || what == "velocity" || what == "ram") {
+    SceneObject* car = PlayerCar();
+    if (!car) return {true, "there is no player car in this scene"};
+    if (what == "teleport") {
+      Vector3 position;
+      if (!ReadVector(step, "position", position)) return {true, "'position' must be [x, y, z]"};
+      PlaceCar(*car, position, ReadNumber(step, "heading", car->node().eulerAngles().y));
+      return {true, {}};
+    }
+    auto* body = car->GetComponent<Rigidbody>();
+    if (!body) return {true, "the player car has no rigid body"};
+    if (what == "velocity") {
+      Vector3 velocity;
+      if (ReadVector(step, "value", velocity)) {
+        body->SetVelocity(velocity);
+      } else if (step.contains("speed")) {
+        body->SetVelocity(car->node().forward() * ReadNumber(step, "speed", 0.0f));
+      } else {
+        return {true, "'value' must be [x, y, z], or give a 'speed' along the car's heading"};
+      }
+      body->WakeUp();
+      return {true, {}};
+    }
+    // ram: line the car up behind the vehicle and send it in at the given speed.
+    std::string name = step.value("vehicle", std::string("nearest"));
+    SceneObject* target = nullptr;
+    float best = std::numeric_limits<float>::infinity();
+    for (SceneObject* v : TrafficVehicles()) {
+      float d = Vector3::Distance(v->node().position(), car->node().position());
+      if ((name == "nearest" && d < best) || v->name() == name) {
+        target = v;
+        best = d;
+        if (name != "nearest") break;
+      }
+    }
+    if (!target) return {true, name == "nearest" ? "there is no traffic vehicle" : "there is no traffic vehicle '" + name + "'"};
+    float speed = ReadNumber(step, "speed", 20.0f);
+    float gap = ReadNumber(step, "distance", 10.0f);
+    Vector3 at = target->node().position();
+    Vector3 ahead = target->node().forward();
+    Vector3 from = at - ahead * gap + Vector3::up() * 0.3f;
+    Vector3 toward = (at - from).normalized();
+    PlaceCar(*car, from, std::atan2(toward.x, toward.z) * Mathf::Rad2Deg);
+    body->SetVelocity(toward * speed);
+    return {true, {}};
+  }
   return {};
 }
 
-void ScenarioActions::BeforeFrame() {}
+void ScenarioActions::BeforeFrame() {
+  if (!mDriving) return;
+  ScriptedInput* input = Scripted();
+  if (!input) return;
+  bool active = mDrive.framesLeft > 0;
+  // A scripted gamepad stands in for the player's hands; the stick passes the dead zone.
+  input->SetGamepadConnected(active);
+  input->SetGamepadAxis(GamepadAxis::RightTrigger, active ? std::max(mDrive.throttle, 0.0f) : 0.0f);
+  input->SetGamepadAxis(GamepadAxis::LeftTrigger, active ? std::max(-mDrive.throttle, 0.0f) : 0.0f);
+  float stick = 0.0f;
+  if (active && mDrive.steer != 0.0f) stick = std::copysign(0.2f + 0.8f * std::fabs(mDrive.steer), mDrive.steer);
+  input->SetGamepadAxis(GamepadAxis::LeftX, stick);
+  if (active && mDrive.handbrake) {
+    input->HoldButton(GamepadButton::South);
+  } else {
+    input->ReleaseButton(GamepadButton::South);
+  }
+  if (!active) {
+    mDriving = false;
+    return;
+  }
+  --mDrive.framesLeft;
+}
 
 }  // namespace pc

@@ -18,6 +18,17 @@ class ScenarioActions {
   Outcome Run(const std::string& what, const nlohmann::json& step);
   // Called before every frame the scenario advances: held inputs are applied.
   void BeforeFrame();
+
+ private:
+  // A held drive: throttle, steering and handbrake for a number of frames.
+  struct HeldDrive {
+    float throttle = 0.0f;
+    float steer = 0.0f;
+    bool handbrake = false;
+    long long framesLeft = 0;
+  };
+  HeldDrive mDrive;
+  bool mDriving = false;
 };
 
 }  // namespace pc

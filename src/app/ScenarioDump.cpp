@@ -2,6 +2,9 @@
 
 #include "platform/audio/AudioListener.h"
 #include "platform/core/Engine.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/vehicle/CarController.h"
+#include "scene/GameManager.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/UI.h"
 
@@ -66,6 +69,36 @@ json UISection(const Scene& scene) {
   return list;
 }
 
+json VectorJson(const Vector3& v) { return json::array({v.x, v.y, v.z}); }
+
+json PlayerSection(const GameManager& gm) {
+  json p;
+  p["carIndex"] = gm.PlayerCarNo;
+  SceneObject* car = gm.CurrentPlayerVehicle.get();
+  if (!car) {
+    p["car"] = nullptr;
+    return p;
+  }
+  p["car"] = car->name();
+  p["position"] = VectorJson(car->node().position());
+  p["heading"] = car->node().eulerAngles().y;
+  if (auto* body = car->GetComponent<Rigidbody>()) p["velocity"] = VectorJson(body->velocity());
+  if (auto* controller = car->GetComponent<CarController>()) {
+    p["speedKmh"] = controller->speed();
+    p["engineRunning"] = controller->engineRunning();
+  }
+  return p;
+}
+
+json FuelSection(const GameManager& gm) {
+  json f;
+  f["ticksLeft"] = gm.count;
+  f["extraFueling"] = gm.ExtraFueling;
+  f["refilling"] = gm.Fill_fuel_start;
+  f["respawning"] = gm.respawingOnce;
+  return f;
+}
+
 }  // namespace
 
 json BuildDump(Runtime& runtime) {
@@ -77,6 +110,10 @@ json BuildDump(Runtime& runtime) {
   out["masterVolume"] = AudioListener::volume();
   if (Scene* scene = runtime.scenes().activeScene()) out["ui"] = UISection(*scene);
   out["store"] = StoreSection();
+  if (GameManager* gm = GameManager::instance.get()) {
+    out["player"] = PlayerSection(*gm);
+    out["fuel"] = FuelSection(*gm);
+  }
   return out;
 }
 
