@@ -86,7 +86,7 @@ struct City {
     runtime = std::make_unique<Runtime>();
     runtime->scenes().Register("City", BuildCity);
     runtime->scenes().LoadSceneImmediate("City");
-    runtime->RunFrames(1, 0.02f);
+    runtime->RunFrames(5, 0.02f);
   }
   Scene& scene() { return *runtime->scenes().activeScene(); }
   std::unique_ptr<Runtime> runtime;

@@ -88,6 +88,28 @@ TEST_F(PhysicsTest, ASphereCastIgnoresWhatItOverlapsAtItsStart) {
   EXPECT_EQ(hit.collider->owner().name(), "Barrier");
 }
 
+TEST_F(PhysicsTest, ASphereCastMeetsBoxEdgesAndCornersWhereTheyAreRound) {
+  StaticBox("Post", {0, 0, -20}, {2, 2, 2});
+  struct Case {
+    Vector3 origin;
+    float expected;  // distance travelled along +z
+  } cases[] = {
+      {{0.5f, 0, -30}, 8.5f},                  // face
+      {{1.3f, 0, -30}, 9.0f - 0.4f},           // edge: 0.3 beside it, touches 0.4 before the face
+      {{1.3f, 1.3f, -30}, 9.0f - std::sqrt(0.25f - 0.18f)},  // corner
+      {{1.6f, 0, -30}, -1.0f},                 // passes by
+  };
+  for (const Case& c : cases) {
+    RaycastHit hit;
+    bool hitSomething = Physics::SphereCast(c.origin, 0.5f, Vector3::forward(), hit, 15.0f);
+    ASSERT_EQ(hitSomething, c.expected > 0.0f) << c.origin;
+    if (!hitSomething) continue;
+    EXPECT_EQ(hit.collider->owner().name(), "Post");
+    EXPECT_NEAR(hit.distance, c.expected, 1e-3f) << c.origin;
+    EXPECT_NEAR(Vector3::Distance(hit.point, c.origin + Vector3::forward() * hit.distance), 0.5f, 1e-3f);
+  }
+}
+
 TEST_F(PhysicsTest, CastsAgainstARigidBodyNameTheChildColliderAndTheBody) {
   SceneObject& car = Object("Player", {20, 0, 0});
   car.SetLayer(9);

@@ -262,16 +262,29 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   }
 };
 
+// Whether the casts below handle every shape of an object themselves.
+bool AnalyticObject(const ObjectOwner& o, const btCollisionObject* obj) {
+  if (o.collider) return AnalyticShape(obj->getCollisionShape());
+  if (!o.body) return false;
+  const btCompoundShape& compound = *o.body->compound;
+  for (int i = 0; i < compound.getNumChildShapes(); ++i)
+    if (!AnalyticShape(compound.getChildShape(i))) return false;
+  return true;
+}
+
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
   const btCollisionObject* probe = nullptr;
   uint32_t mask = Layers::kAll;
   bool triggers = true;
-  float maxDistance = 0.0f;  // contacts closer than this count
+  bool skipAnalytic = false;  // boxes and spheres are looked after by the caller
+  float maxDistance = 0.0f;   // contacts closer than this count
   std::vector<ColliderState*> found;
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    const ObjectOwner* o = OwnerOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-    return o && ObjectMayMatch(*o, mask, triggers);
+    const btCollisionObject* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    const ObjectOwner* o = OwnerOf(obj);
+    if (!o || !ObjectMayMatch(*o, mask, triggers)) return false;
+    return !(skipAnalytic && AnalyticObject(*o, obj));
   }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                            const btCollisionObjectWrapper* w1, int, int index1) override {
@@ -285,17 +298,130 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
   }
 };
 
+// First touch of a sphere of radius r swept along the segment o + d t (t in 0..1)
+// against a box of half extents h at the origin (local frame). A sphere that
+// overlaps the box at its start does not hit it.
+RayResult SweepSphereBoxLocal(const btVector3& o, const btVector3& d, const btVector3& h, float r, float& fraction,
+                              btVector3& normal, btVector3& point) {
+  btVector3 start(btClamped(o.x(), -h.x(), h.x()), btClamped(o.y(), -h.y(), h.y()), btClamped(o.z(), -h.z(), h.z()));
+  if ((o - start).length2() < r * r) return RayResult::Miss;
+  float best = 2.0f;
+  // The rounded box is the box grown by r on its faces, with cylinders on its
+  // edges and spheres on its corners. Faces first: most hits land there.
+  btVector3 grown = h + btVector3(r, r, r);
+  bool edges = o.x() >= -grown.x() && o.x() <= grown.x() && o.y() >= -grown.y() && o.y() <= grown.y() &&
+               o.z() >= -grown.z() && o.z() <= grown.z();  // starts in a corner gap of the grown box
+  float t;
+  btVector3 n;
+  if (RayBox(btTransform::getIdentity(), grown, o, o + d, t, n) == RayResult::Hit) {
+    btVector3 p = o + d * t;
+    int outside = 0;
+    for (int k = 0; k < 3; ++k) outside += (p[k] < -h[k] || p[k] > h[k]) ? 1 : 0;
+    if (outside <= 1)
+      best = t;
+    else
+      edges = true;
+  }
+  if (edges) {
+    for (int k = 0; k < 3; ++k) {
+      int i = (k + 1) % 3, j = (k + 2) % 3;
+      float a = d[i] * d[i] + d[j] * d[j];
+      if (a < 1e-12f) continue;
+      for (int si = -1; si <= 1; si += 2)
+        for (int sj = -1; sj <= 1; sj += 2) {
+          float oi = o[i] - si * h[i], oj = o[j] - sj * h[j];
+          float b = oi * d[i] + oj * d[j];
+          float c = oi * oi + oj * oj - r * r;
+          float disc = b * b - a * c;
+          if (c < 0.0f || disc < 0.0f) continue;
+          float tc = (-b - std::sqrt(disc)) / a;
+          if (tc < 0.0f || tc > 1.0f || tc >= best) continue;
+          float along = o[k] + d[k] * tc;
+          if (along >= -h[k] && along <= h[k]) best = tc;
+        }
+    }
+    for (int corner = 0; corner < 8; ++corner) {
+      btVector3 c((corner & 1) ? h.x() : -h.x(), (corner & 2) ? h.y() : -h.y(), (corner & 4) ? h.z() : -h.z());
+      float tc;
+      btVector3 nc;
+      if (RaySphere(c, r, o, o + d, tc, nc) == RayResult::Hit && tc < best) best = tc;
+    }
+  }
+  if (best > 1.0f) return RayResult::Miss;
+  btVector3 center = o + d * best;
+  point = btVector3(btClamped(center.x(), -h.x(), h.x()), btClamped(center.y(), -h.y(), h.y()),
+                    btClamped(center.z(), -h.z(), h.z()));
+  normal = center - point;
+  normal = normal.length2() > 1e-12f ? normal.normalized() : -d.normalized();
+  fraction = best;
+  return RayResult::Hit;
+}
+
+RayResult SweepSphereShape(const btCollisionShape* shape, const btTransform& t, float r, const btVector3& from,
+                           const btVector3& to, float& fraction, btVector3& normal, btVector3& point) {
+  switch (shape->getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      btVector3 o = t.invXform(from);
+      btVector3 d = t.invXform(to) - o;
+      btVector3 n, p;
+      RayResult res = SweepSphereBoxLocal(o, d, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), r,
+                                          fraction, n, p);
+      if (res == RayResult::Hit) {
+        normal = t.getBasis() * n;
+        point = t * p;
+      }
+      return res;
+    }
+    case SPHERE_SHAPE_PROXYTYPE: {
+      float radius = static_cast<const btSphereShape*>(shape)->getRadius();
+      RayResult res = RaySphere(t.getOrigin(), radius + r, from, to, fraction, normal);
+      if (res == RayResult::Hit) point = t.getOrigin() + normal * radius;
+      return res;
+    }
+    default:
+      return RayResult::Unsupported;
+  }
+}
+
 struct SweepCallback : btCollisionWorld::ConvexResultCallback {
   uint32_t mask = Layers::kAll;
   bool triggers = false;
+  float radius = 0.0f;
+  btVector3 from, to;
   const std::vector<ColliderState*>* ignore = nullptr;
-  ColliderState* best = nullptr;
-  btVector3 point;
-  btVector3 normal{0, 1, 0};
+  mutable ColliderState* best = nullptr;
+  mutable btVector3 point;
+  mutable btVector3 normal{0, 1, 0};
 
+  void Record(ColliderState* cs, float fraction, const btVector3& n, const btVector3& p) const {
+    if (fraction >= m_closestHitFraction) return;
+    const_cast<SweepCallback*>(this)->m_closestHitFraction = fraction;
+    best = cs;
+    normal = n;
+    point = p;
+  }
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    const ObjectOwner* o = OwnerOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
-    return o && ObjectMayMatch(*o, mask, triggers);
+    const btCollisionObject* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    const ObjectOwner* o = OwnerOf(obj);
+    if (!o || !ObjectMayMatch(*o, mask, triggers)) return false;
+    if (!AnalyticObject(*o, obj)) return true;
+    float fraction;
+    btVector3 n, p;
+    if (o->collider) {
+      if (SweepSphereShape(obj->getCollisionShape(), obj->getWorldTransform(), radius, from, to, fraction, n, p) ==
+          RayResult::Hit)
+        Record(o->collider, fraction, n, p);
+      return false;
+    }
+    const btCompoundShape& compound = *o->body->compound;
+    const auto& children = o->body->children;
+    for (int i = 0; i < static_cast<int>(children.size()); ++i) {
+      if (!QueryAccepts(*children[i], mask, triggers)) continue;
+      btTransform t = obj->getWorldTransform() * compound.getChildTransform(i);
+      if (SweepSphereShape(compound.getChildShape(i), t, radius, from, to, fraction, n, p) == RayResult::Hit)
+        Record(children[i], fraction, n, p);
+    }
+    return false;
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
     if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
@@ -303,12 +429,11 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     ColliderState* cs = WorldImpl::Resolve(r.m_hitCollisionObject, index);
     if (!cs || !QueryAccepts(*cs, mask, triggers)) return m_closestHitFraction;
     if (ignore && std::find(ignore->begin(), ignore->end(), cs) != ignore->end()) return m_closestHitFraction;
-    m_closestHitFraction = r.m_hitFraction;
-    best = cs;
-    point = r.m_hitPointLocal;
-    normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    return r.m_hitFraction;
+    Record(cs, r.m_hitFraction,
+           normalInWorldSpace ? r.m_hitNormalLocal
+                              : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal,
+           r.m_hitPointLocal);
+    return m_closestHitFraction;
   }
 };
 
@@ -1300,15 +1425,19 @@ bool WorldImpl::SphereCast(const Vector3& origin, float radius, const Vector3& d
   overlaps.probe = &probe;
   overlaps.mask = layerMask;
   overlaps.triggers = hitTriggers;
+  overlaps.skipAnalytic = true;
   overlaps.maxDistance = -1e-4f;
   mWorld->contactTest(&probe, overlaps);
 
   SweepCallback cb;
   cb.mask = layerMask;
   cb.triggers = hitTriggers;
+  cb.radius = radius;
   cb.ignore = &overlaps.found;
   btTransform from(btQuaternion::getIdentity(), ToBt(origin));
   btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * length));
+  cb.from = from.getOrigin();
+  cb.to = to.getOrigin();
   mWorld->convexSweepTest(&sphere, from, to, cb, 0.0f);
   if (!cb.best) return false;
   hit.point = FromBt(cb.point);
