@@ -21,7 +21,7 @@ struct GLRenderSettings {
   // The way the sunlight travels (pointing down into the city); normalised on use.
   Vector3 sunDirection{-0.32f, -0.77f, 0.55f};
   Color sunColor{1.0f, 0.95f, 0.86f};
-  float sunIntensity = 1.05f;
+  float sunIntensity = 0.95f;
   // Light from above and from the ground, blended by how a surface faces.
   Color skyAmbient{0.56f, 0.61f, 0.70f};
   Color groundAmbient{0.36f, 0.34f, 0.31f};

@@ -91,6 +91,12 @@ float SunShadow(vec3 n) {
   return mix(1.0, lit, uShadowStrength * fade);
 }
 
+// Highlights roll off softly instead of clipping: white paint in full sun keeps its shape.
+vec3 Shoulder(vec3 c) {
+  vec3 over = max(c - vec3(0.8), vec3(0.0));
+  return min(c, vec3(0.8)) + 0.2 * (vec3(1.0) - exp(-over / 0.2));
+}
+
 vec3 Fog(vec3 color) {
   float d = distance(vWorldPos, uCameraPos);
   float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
@@ -148,7 +154,7 @@ void main() {
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
   vec3 h = normalize(uLightDir + toEye);
   float spec = pow(max(dot(n, h), 0.0), 48.0) * specular * shadow * step(0.001, diffuse);
-  vec3 c = albedo.rgb * (ambient + uLightColor * diffuse * shadow) + uLightColor * spec + uEmission;
+  vec3 c = Shoulder(albedo.rgb * (ambient + uLightColor * diffuse * shadow) + uLightColor * spec) + uEmission;
   fragColor = vec4(Fog(c), albedo.a);
 }
 )";

@@ -177,6 +177,24 @@ void ImGuiCanvas::PollInput() {
   const bool down = Input::GetMouseButtonDown(0);
   const bool up = Input::GetMouseButtonUp(0);
   const bool held = Input::GetMouseButton(0);
+  std::vector<const UIShortcut*> due;
+  for (const UIShortcut& s : mSettings.shortcuts)
+    if ((s.key != Key::None && Input::GetKeyDown(s.key)) ||
+        (s.gamepadButton && Input::GetGamepadButtonDown(*s.gamepadButton)))
+      due.push_back(&s);
+  if (!due.empty()) {
+    mImpl->Rescan();
+    mImpl->Layout();
+    for (const UIShortcut* s : due) {
+      const auto& elements = mImpl->layout.elements();
+      // The topmost showing button of that name.
+      for (auto it = elements.rbegin(); it != elements.rend(); ++it)
+        if (it->button && it->object->name() == s->button && it->button->pressable()) {
+          if (it->button->Press()) ++mPresses;
+          break;
+        }
+    }
+  }
   if (!down && !up && !held && !mDriving && !mPressed) return;
 
   const float ww = static_cast<float>(std::max(mWindow.windowWidth(), 1));
@@ -408,12 +426,14 @@ void ImGuiCanvas::Draw(int width, int height) {
       color.g *= shade;
       color.b *= shade;
       const ImU32 col = ToU32(color, fade);
-      const ImU32 shadow = ToU32(Color(0.0f, 0.0f, 0.0f, 0.45f * color.a), fade);
-      const float drop = std::max(1.0f, size * 0.05f);
+      // A thin dark outline keeps light text readable over light boxes and the bright sky.
+      const ImU32 outline = ToU32(Color(0.0f, 0.0f, 0.0f, 0.5f * color.a), fade);
+      const float edge = std::max(1.0f, size * 0.035f);
       for (const auto& [b, en] : lines) {
         const float w = font->CalcTextSizeA(size, FLT_MAX, 0.0f, b, en).x;
         const float x = column == 0 ? p0.x : (column == 1 ? (p0.x + p1.x - w) * 0.5f : p1.x - w);
-        dl->AddText(font, size, ImVec2(x + drop, y + drop), shadow, b, en);
+        for (const ImVec2 o : {ImVec2(-edge, -edge), ImVec2(edge, -edge), ImVec2(-edge, edge), ImVec2(edge, edge)})
+          dl->AddText(font, size, ImVec2(x + o.x, y + o.y), outline, b, en);
         dl->AddText(font, size, ImVec2(x, y), col, b, en);
         y += lineHeight;
       }

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/core/Object.h"
+#include "platform/input/Gamepad.h"
+#include "platform/input/Key.h"
 #include "platform/math/Vector3.h"
 
 namespace pc {
@@ -15,12 +19,28 @@ class Texture2D;
 class UIButton;
 class Window;
 
+// A key (and a gamepad button) that presses the showing button of that name,
+// as a click on it would.
+struct UIShortcut {
+  Key key = Key::None;
+  std::optional<GamepadButton> gamepadButton;
+  std::string button;  // the button's object name, as the scene builder names it
+};
+
 struct ImGuiCanvasSettings {
   // A TrueType font; empty looks for assets/fonts/*.ttf under the working
   // folder and the source tree, then for the system's DejaVu Sans.
   std::string fontFile;
   // Draw the driving buttons of OnScreenControls (they also work with the mouse).
   bool drawOnScreenControls = true;
+  // The desktop's keys for the driving screen's buttons: C the camera, R the
+  // car reset, H the siren; on a gamepad Y, X and B, and Start pauses.
+  std::vector<UIShortcut> shortcuts = {
+      {Key::C, GamepadButton::North, "Camera"},
+      {Key::R, GamepadButton::West, "Reset"},
+      {Key::H, GamepadButton::East, "Siren"},
+      {Key::None, GamepadButton::Start, "Pause"},
+  };
 };
 
 // The game's interface in the window, drawn with Dear ImGui from the widgets'
@@ -31,7 +51,8 @@ struct ImGuiCanvasSettings {
 // drawn from their rects too.
 //
 // The mouse: a click (left button down and up on the same button) presses a
-// UIButton; holding the left button on a driving button holds it. PollInput
+// UIButton; holding the left button on a driving button holds it. Shortcut
+// keys press the showing, interactable button of their name. PollInput
 // must run each frame right after the InputSystem polled (DesktopShell does
 // this); drawing happens as an overlay of the GL renderer.
 // Main thread only; the window and renderer must outlive it.

@@ -94,6 +94,29 @@ TEST_F(ImGuiCanvasTest, AButtonThatIsNotInteractableOrCoveredTakesNoClick) {
   EXPECT_EQ(presses, 0);
 }
 
+TEST_F(ImGuiCanvasTest, ShortcutKeysAndPadButtonsPressTheShowingButtonOfTheirName) {
+  int camera = 0, siren = 0, hiddenSiren = 0;
+  Load([&](Scene& s) {
+    AddButton(s, "Camera", {0, 0}, {100, 100}, &camera);
+    AddButton(s, "Siren", {200, 0}, {100, 100}, &siren);
+    SceneObject& dialog = s.CreateObject("Dialog");
+    dialog.AddComponent<UIRect>().SetStretched();
+    SceneObject& other = s.CreateObject("Siren", &dialog.node());
+    other.AddComponent<UIRect>().SetAnchored({0.5f, 0.5f}, {100, 100});
+    other.AddComponent<UIButton>().onClick.AddListener("Count", [&] { ++hiddenSiren; });
+    dialog.SetActive(false);
+  });
+  input->Press(Key::C);
+  rt->Frames(2);
+  input->Press(Key::H);
+  input->SetGamepadConnected(true);
+  input->PressButton(GamepadButton::North);
+  rt->Frames(2);
+  EXPECT_EQ(camera, 2);
+  EXPECT_EQ(siren, 1);
+  EXPECT_EQ(hiddenSiren, 0) << "a hidden button of the same name is not pressed";
+}
+
 TEST_F(ImGuiCanvasTest, HoldingTheMouseOnTheThrottleHoldsItUntilReleased) {
   OnScreenControls* controls = nullptr;
   Load([&](Scene& s) { controls = &s.CreateObject("Controls").AddComponent<OnScreenControls>(); });
