@@ -18,6 +18,9 @@ class policeSirens : public Component {
 
   void Awake() override;
 
+  // Whether the siren is switched on (traffic makes way for it).
+  bool IsSirenOn() const { return moop_enabled; }
+
   // Switches lights and siren off and on together, with the siren icon.
   void AlarmSet();
 };
