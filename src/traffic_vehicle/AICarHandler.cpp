@@ -22,7 +22,6 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "traffic/TrafficLaneManager.h"
-#include "traffic/VehicleRefData.h"
 #include "traffic/VehicleTrafficData.h"
 
 namespace pc {
@@ -105,23 +104,6 @@ AICarHandler::~AICarHandler() = default;
 
 TrafficLaneManager* AICarHandler::Manager() const { return TrafficLaneManager::Instance.get(); }
 
-void AICarHandler::Awake() {
-  if (VehicleRefData* ref = GetComponent<VehicleRefData>()) ref->CarHandlerScript = Ref<AICarHandler>(this);
-}
-
-void AICarHandler::RefreshVehicleData() {
-  if (mVehicleIndex < 0) return;
-  TrafficLaneManager* manager = Manager();
-  if (manager && mVehicleIndex < static_cast<int>(manager->CarObjects.size()) &&
-      manager->CarObjects[mVehicleIndex].VehicleObj == &owner()) {
-    SelfVehicleData = &manager->CarObjects[mVehicleIndex];
-  } else {
-    // The manager let go of the record (all traffic despawned).
-    SelfVehicleData = nullptr;
-    mVehicleIndex = -1;
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Setup, health and effects
 
@@ -129,16 +111,6 @@ void AICarHandler::Setup(Ref<Rigidbody> NewRigidbody, VehicleTrafficData* NewVeh
                          SceneNode* NewHazardsOffTransform, SceneNode* NewHazardsOnTransform) {
   SelfRigidbody = NewRigidbody;
   SelfVehicleData = NewVehicleData;
-  mVehicleIndex = -1;
-  if (TrafficLaneManager* manager = Manager(); manager && NewVehicleData) {
-    // The manager binds the record it has just appended; look there first.
-    auto& records = manager->CarObjects;
-    for (size_t i = records.size(); i-- > 0;)
-      if (&records[i] == NewVehicleData) {
-        mVehicleIndex = static_cast<int>(i);
-        break;
-      }
-  }
 
   HazardsActiveTransform = ObjectOf(NewHazardsOnTransform);
   HazardsDisabledTrasform = ObjectOf(NewHazardsOffTransform);
@@ -274,7 +246,6 @@ void AICarHandler::DebugBringOffRoad() { HandleCollision(nullptr); }
 void AICarHandler::HandleCollision(const Collision* collision) {
   if (IsDestroyed || TimeSinceLastImpact < kImpactCooldown) return;
   TimeSinceLastImpact = 0.0f;
-  RefreshVehicleData();
   TrafficLaneManager* manager = Manager();
 
   bool playerHit = false;
@@ -306,7 +277,6 @@ void AICarHandler::HandleCollision(const Collision* collision) {
 
 void AICarHandler::DetachVehicleFromRails() {
   if (IsDestroyed) return;
-  RefreshVehicleData();
   TrafficLaneManager* manager = Manager();
   const ActionWhenHit action = manager ? manager->TrafficActionWhenHit : ActionWhenHit::NothingIgnoreCollisions;
   switch (action) {
@@ -362,7 +332,6 @@ void AICarHandler::RestorePlayerVelocity() {
 // The ticks
 
 void AICarHandler::TrafficAIUpdate() {
-  RefreshVehicleData();
   if (IsDestroyed) {
     Inputs.InputAcceleration = 0.0f;
     Inputs.InputBrake = 1.0f;
@@ -628,7 +597,6 @@ Routine AICarHandler::InitialRejoinPathDelay() {
 }
 
 void AICarHandler::GenerateRejoinPath() {
-  RefreshVehicleData();
   if (!SelfVehicleData) return;
   mPlanner = StartRoutine(GeneratePath(SelfVehicleData->LastTargetPosition));
 }
@@ -781,7 +749,6 @@ Routine AICarHandler::GeneratePath(Vector3 Destination) {
   PathData.CurPathId = 0;
   PathData.Path.reset();
   ++mPlansPublished;
-  RefreshVehicleData();
   if (SelfVehicleData && !SelfVehicleData->IsOnRoad && !IsDestroyed) GenerateRejoinPath();
 }
 

@@ -77,7 +77,7 @@ class AICarHandler : public AICarHandlerBase {
   ~AICarHandler() override;
 
   Ref<Rigidbody> SelfRigidbody;
-  // The vehicle's traffic record (held by the manager; see Setup).
+  // The vehicle's traffic record, held by the manager for as long as the vehicle lives.
   VehicleTrafficData* SelfVehicleData = nullptr;
   // Hazard lights requested.
   bool IsHazardsActive = false;
@@ -125,14 +125,10 @@ class AICarHandler : public AICarHandlerBase {
   float VisionAngle = 80.0f;
   float AngleInc = 20.0f;
 
-  // Fills the vehicle reference's CarHandlerScript with this component.
-  void Awake() override;
   void OnCollisionEnter(const Collision& collision) override;
 
   // --- bound by the manager ---
-  // Binds the vehicle once, when the manager creates it. The record may live in
-  // the manager's CarObjects: the handler then finds it again by its index, so
-  // the list may grow.
+  // Binds the vehicle once, when the manager creates it.
   void Setup(Ref<Rigidbody> NewRigidbody, VehicleTrafficData* NewVehicleData, SceneNode* NewHazardsOffTransform,
              SceneNode* NewHazardsOnTransform) override;
   // Per movement tick of the manager (dt = Time::deltaTime()).
@@ -192,13 +188,10 @@ class AICarHandler : public AICarHandlerBase {
 
  private:
   TrafficLaneManager* Manager() const;
-  // Re-reads SelfVehicleData from the manager's list when the record lives there.
-  void RefreshVehicleData();
   void HandleCollision(const Collision* collision);
   void StopPlanner();
   SceneObject* MakeEffect(const Template& effect, const Vector3& localPosition, const Vector3& localEuler);
 
-  int mVehicleIndex = -1;
   // The smoke and fire instances (their particle effects may sit below them).
   Ref<SceneObject> mSmokeObject;
   Ref<SceneObject> mFireObject;
