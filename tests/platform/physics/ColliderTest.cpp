@@ -88,6 +88,19 @@ TEST_F(ColliderTest, CollidersBelowARigidBodyBelongToIt) {
   EXPECT_EQ(hull.attachedRigidbody(), nullptr);
 }
 
+TEST_F(ColliderTest, AMeshUnderARigidBodyIsLeftOutWithAWarning) {
+  SceneObject& car = Object("Car", {0, 0, 0});
+  SceneObject& shell = Object("Shell", {0, 0, 0}, &car.node());
+  MeshCollider& mesh = shell.AddComponent<MeshCollider>();
+  mesh.SetMesh(QuadVertices(), {0, 1, 2, 0, 2, 3});
+  EXPECT_TRUE(Physics::Raycast({0.5f, 5, 0.5f}, Vector3::down(), 10.0f));
+  Rigidbody& rb = car.AddComponent<Rigidbody>();
+  EXPECT_TRUE(rt.log.Contains(LogLevel::Warning, "MeshCollider on 'Shell' is under the rigid body of 'Car'"));
+  EXPECT_FALSE(Physics::Raycast({0.5f, 5, 0.5f}, Vector3::down(), 10.0f));
+  rb.SetEnabled(false);
+  EXPECT_TRUE(Physics::Raycast({0.5f, 5, 0.5f}, Vector3::down(), 10.0f)) << "static geometry again";
+}
+
 TEST_F(ColliderTest, ADisabledColliderLeavesTheWorldAndComesBackWhenEnabled) {
   BoxCollider& wall = StaticBox("Wall", {0, 0, 5}, {4, 4, 1});
   EXPECT_TRUE(Physics::Raycast({0, 0, 0}, Vector3::forward(), 10.0f));

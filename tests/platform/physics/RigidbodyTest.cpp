@@ -158,6 +158,31 @@ TEST_F(RigidbodyTest, AKinematicBodyIgnoresGravityAndForcesAndTakesItsVelocityFr
   EXPECT_NEAR(rb.velocity().x, 5.0f, 1e-2f);
   Steps(1);
   EXPECT_NEAR(rb.velocity().x, 0.0f, 1e-4f);
+
+  rb.node().SetPosition({0, -10000, 0});  // parked out of sight: placed, not driven
+  Steps(1);
+  EXPECT_EQ(rb.velocity(), Vector3::zero());
+  EXPECT_EQ(rb.position(), Vector3(0, -10000, 0));
+}
+
+TEST_F(RigidbodyTest, ContinuousCollisionDetectionStopsAFastBodyTunnelling) {
+  StaticBox("Wall", {0, 50, 5}, {10, 10, 0.2f});
+  for (CollisionDetectionMode mode : {CollisionDetectionMode::Discrete, CollisionDetectionMode::Continuous}) {
+    SceneObject& o = Object("Bullet", {0, 50, 0});
+    o.AddComponent<SphereCollider>().SetRadius(0.1f);
+    Rigidbody& rb = o.AddComponent<Rigidbody>();
+    rb.SetUseGravity(false);
+    rb.SetCollisionDetectionMode(mode);
+    rb.SetVelocity({0, 0, 150});  // 3 m per step
+    Steps(5);
+    if (mode == CollisionDetectionMode::Discrete) {
+      EXPECT_GT(rb.position().z, 6.0f) << "passes straight through";
+    } else {
+      EXPECT_LT(rb.position().z, 5.0f) << "stopped at the wall";
+    }
+    Destroy(o);
+    Steps(1);
+  }
 }
 
 TEST_F(RigidbodyTest, SleepStopsABodyUntilItIsWokenOrHit) {

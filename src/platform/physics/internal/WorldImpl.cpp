@@ -27,6 +27,11 @@ namespace {
 constexpr float kMaxQueryDistance = 100000.0f;
 // [Units: kg] what a body with every position axis frozen weighs for the solver.
 constexpr float kPinnedMass = 1e9f;
+// [Units: m] a kinematic body moved further than this in one step was placed, not driven.
+constexpr float kPlacedDistance = 10.0f;
+// [Units: m/s, rad/s] below these a body may fall asleep (after 2 s).
+constexpr float kSleepLinear = 0.2f;
+constexpr float kSleepAngular = 0.2f;
 // Static inserts after which the broadphase tree is rebuilt before the next step or query.
 constexpr int kOptimizeAfterInserts = 256;
 // Smallest size of a shape axis, so a flat box still has volume for the solver. [Units: m]
@@ -278,12 +283,13 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
   bool triggers = true;
   bool skipAnalytic = false;  // boxes and spheres are looked after by the caller
   float maxDistance = 0.0f;   // contacts closer than this count
+  const BodyState* exclude = nullptr;
   std::vector<ColliderState*> found;
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const btCollisionObject* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
     const ObjectOwner* o = OwnerOf(obj);
-    if (!o || !ObjectMayMatch(*o, mask, triggers)) return false;
+    if (!o || (exclude && o->body == exclude) || !ObjectMayMatch(*o, mask, triggers)) return false;
     return !(skipAnalytic && AnalyticObject(*o, obj));
   }
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
@@ -389,6 +395,7 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
   float radius = 0.0f;
   btVector3 from, to;
   const std::vector<ColliderState*>* ignore = nullptr;
+  const BodyState* exclude = nullptr;
   mutable ColliderState* best = nullptr;
   mutable btVector3 point;
   mutable btVector3 normal{0, 1, 0};
@@ -403,7 +410,7 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const btCollisionObject* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
     const ObjectOwner* o = OwnerOf(obj);
-    if (!o || !ObjectMayMatch(*o, mask, triggers)) return false;
+    if (!o || (exclude && o->body == exclude) || !ObjectMayMatch(*o, mask, triggers)) return false;
     if (!AnalyticObject(*o, obj)) return true;
     float fraction;
     btVector3 n, p;
@@ -689,7 +696,13 @@ void WorldImpl::Place(ColliderState& cs) {
   Collider& c = *cs.collider;
   cs.trigger = c.isTrigger();
   cs.layer = c.owner().layer();
-  cs.body = c.shapeType() == ColliderShape::Mesh ? nullptr : FindBody(c, nullptr);
+  cs.body = FindBody(c, nullptr);
+  if (c.shapeType() == ColliderShape::Mesh && cs.body) {
+    Log::Warning("MeshCollider on '" + c.owner().name() + "' is under the rigid body of '" +
+                 cs.body->rigidbody->owner().name() + "': mesh colliders are static geometry only, so it takes no part");
+    cs.body = nullptr;
+    return;
+  }
   if (!cs.shape || cs.shapeDirty) {
     if (!BuildShape(cs)) {
       cs.body = nullptr;
@@ -756,8 +769,10 @@ void WorldImpl::ReinsertObject(ColliderState& cs) {
 
 void WorldImpl::Reattach(const std::vector<ColliderState*>& colliders, const BodyState* skip) {
   for (ColliderState* cs : colliders) {
-    BodyState* want = cs->collider->shapeType() == ColliderShape::Mesh ? nullptr : FindBody(*cs->collider, skip);
-    if (want == cs->body && (cs->object || cs->body)) continue;
+    BodyState* want = FindBody(*cs->collider, skip);
+    bool mesh = cs->collider->shapeType() == ColliderShape::Mesh;
+    bool placed = cs->object || cs->body;
+    if (mesh ? (placed == !want) : (want == cs->body && placed)) continue;
     Unplace(*cs);
     Place(*cs);
   }
@@ -921,13 +936,8 @@ void WorldImpl::ApplyBodySettings(BodyState& b) {
     body.setAngularVelocity(body.getAngularVelocity() * angular);
     body.setGravity(rb.mUseGravity ? ToBt(mGravity) : btVector3(0, 0, 0));
   }
-  if (rb.mCollisionDetectionMode == CollisionDetectionMode::Discrete) {
-    body.setCcdMotionThreshold(0.0f);
-    body.setCcdSweptSphereRadius(0.0f);
-  } else {
-    body.setCcdMotionThreshold(b.sweepRadius);
-    body.setCcdSweptSphereRadius(b.sweepRadius * 0.8f);
-  }
+  // Continuous modes are handled by StopFastBodies (Bullet's own sweep skips compounds).
+  body.setCcdMotionThreshold(0.0f);
 }
 
 void WorldImpl::AddBody(Rigidbody& rb) {
@@ -944,6 +954,7 @@ void WorldImpl::AddBody(Rigidbody& rb) {
   b.compound->addChildShape(btTransform::getIdentity(), b.placeholder.get());
   btRigidBody::btRigidBodyConstructionInfo info(rb.mMass, nullptr, b.compound.get(), btVector3(1, 1, 1));
   b.body = std::make_unique<btRigidBody>(info);
+  b.body->setSleepingThresholds(kSleepLinear, kSleepAngular);
   b.body->setWorldTransform(ToBt(b.writtenPosition, b.writtenRotation));
   b.body->setUserPointer(&b.owner);
   b.owner.body = &b;
@@ -977,13 +988,14 @@ void WorldImpl::RemoveBody(Rigidbody& rb) {
   rb.mAngularVelocity = FromBt(b->body->getAngularVelocity());
   if (b->inWorld) mWorld->removeRigidBody(b->body.get());
   b->inWorld = false;
-  std::vector<ColliderState*> mine = b->children;
-  mine.insert(mine.end(), b->triggers.begin(), b->triggers.end());
-  for (ColliderState* cs : mine) {
-    ForgetPairs(cs);
-    Unplace(*cs);
-  }
-  for (ColliderState* cs : mine) Place(*cs);  // to a body further up, or static
+  for (ColliderState* cs : b->children) ForgetPairs(cs);
+  for (ColliderState* cs : b->triggers) ForgetPairs(cs);
+  // Its colliders go to a body further up, or become static geometry.
+  std::vector<ColliderState*> below(b->children.begin(), b->children.end());
+  below.insert(below.end(), b->triggers.begin(), b->triggers.end());
+  for (Collider* c : rb.owner().GetComponentsInChildren<Collider>(true))
+    if (c->mState && std::find(below.begin(), below.end(), c->mState) == below.end()) below.push_back(c->mState);
+  Reattach(below, b);
   for (WheelState* w : b->wheels) {
     w->body = FindBodyForWheel(*w->wheel, b);
     w->grounded = false;
@@ -1130,6 +1142,10 @@ void WorldImpl::SyncPoses(float dt) {
     }
     if (moved) {
       btTransform t = ToBt(p, q) * btTransform(btQuaternion::getIdentity(), ToBt(b.com));
+      // A kinematic body that jumps further than it could drive in a step was
+      // placed (spawned, parked, brought back): no velocity from that.
+      if (b.kinematic && (p - b.writtenPosition).sqrMagnitude() > kPlacedDistance * kPlacedDistance)
+        b.body->setInterpolationWorldTransform(t);
       b.body->setWorldTransform(t);
       if (!b.kinematic) {
         // A teleport: no sweep, no smear in the drawn pose.
@@ -1174,9 +1190,33 @@ void WorldImpl::PrepareBodies(float dt) {
     body.setAngularVelocity(w);
     body.setGravity(rb.mUseGravity ? gravity : btVector3(0, 0, 0));
     b.stepVelocity = FromBt(v);
+    b.stepStart = body.getCenterOfMassPosition();
     iterations = std::max(iterations, rb.mSolverIterations + rb.mSolverVelocityIterations);
   }
   mWorld->getSolverInfo().m_numIterations = iterations > 0 ? iterations : 7;
+}
+
+// Bullet only sweeps convex bodies, and ours are compounds: a body in a
+// continuous mode that moved more than its own size in the step is swept here
+// and put back where it first touched something. It keeps its velocity, so the
+// next step meets the contact (and reports it) as if it had been found in time.
+void WorldImpl::StopFastBodies() {
+  for (auto& owned : mBodies) {
+    BodyState& b = *owned;
+    if (b.kinematic || !b.inWorld || !b.detect || !b.body->isActive()) continue;
+    if (b.rigidbody->mCollisionDetectionMode == CollisionDetectionMode::Discrete) continue;
+    btVector3 end = b.body->getCenterOfMassPosition();
+    if ((end - b.stepStart).length2() <= b.sweepRadius * b.sweepRadius) continue;
+    float fraction;
+    btVector3 point, normal;
+    ColliderState* hit = nullptr;
+    if (!Sweep(b.stepStart, b.sweepRadius, end, b.owner.collidesWith, false, &b, fraction, point, normal, hit)) continue;
+    btTransform t = b.body->getWorldTransform();
+    t.setOrigin(b.stepStart.lerp(end, fraction));
+    b.body->setWorldTransform(t);
+    b.body->setInterpolationWorldTransform(t);
+    mWorld->updateSingleAabb(b.body.get());
+  }
 }
 
 void WorldImpl::WriteBack() {
@@ -1217,6 +1257,7 @@ void WorldImpl::Step(float dt) {
   mWorld->stepSimulation(dt, 0);
   ++mStepCount;
   if (mReoptimizeInSteps > 0 && --mReoptimizeInSteps == 0) mBroadphase->optimize();
+  StopFastBodies();
   WriteBack();
   CollectContacts();
   DispatchEvents();
@@ -1415,35 +1456,51 @@ bool WorldImpl::SphereCast(const Vector3& origin, float radius, const Vector3& d
   Vector3 dir = direction.normalized();
   if (dir == Vector3::zero() || !(maxDistance > 0.0f) || !(radius > 0.0f) || !origin.IsFinite()) return false;
   float length = std::min(maxDistance, kMaxQueryDistance);
-  btSphereShape sphere(radius);
+  float fraction;
+  btVector3 point, normal;
+  ColliderState* best = nullptr;
+  if (!Sweep(ToBt(origin), radius, ToBt(origin + dir * length), layerMask, hitTriggers, nullptr, fraction, point,
+             normal, best))
+    return false;
+  hit.point = FromBt(point);
+  hit.normal = FromBt(normal.normalized());
+  hit.distance = fraction * length;
+  hit.collider = best->collider;
+  return true;
+}
 
+bool WorldImpl::Sweep(const btVector3& origin, float radius, const btVector3& target, uint32_t mask, bool triggers,
+                      const BodyState* exclude, float& fraction, btVector3& point, btVector3& normal,
+                      ColliderState*& hit) const {
+  btSphereShape sphere(radius);
   // What the sphere already overlaps at its start is not "hit" by the sweep.
   btCollisionObject probe;
   probe.setCollisionShape(&sphere);
-  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(origin)));
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), origin));
   OverlapCallback overlaps;
   overlaps.probe = &probe;
-  overlaps.mask = layerMask;
-  overlaps.triggers = hitTriggers;
+  overlaps.mask = mask;
+  overlaps.triggers = triggers;
   overlaps.skipAnalytic = true;
+  overlaps.exclude = exclude;
   overlaps.maxDistance = -1e-4f;
   mWorld->contactTest(&probe, overlaps);
 
   SweepCallback cb;
-  cb.mask = layerMask;
-  cb.triggers = hitTriggers;
+  cb.mask = mask;
+  cb.triggers = triggers;
   cb.radius = radius;
   cb.ignore = &overlaps.found;
-  btTransform from(btQuaternion::getIdentity(), ToBt(origin));
-  btTransform to(btQuaternion::getIdentity(), ToBt(origin + dir * length));
-  cb.from = from.getOrigin();
-  cb.to = to.getOrigin();
-  mWorld->convexSweepTest(&sphere, from, to, cb, 0.0f);
+  cb.exclude = exclude;
+  cb.from = origin;
+  cb.to = target;
+  mWorld->convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), origin),
+                          btTransform(btQuaternion::getIdentity(), target), cb, 0.0f);
   if (!cb.best) return false;
-  hit.point = FromBt(cb.point);
-  hit.normal = FromBt(cb.normal.normalized());
-  hit.distance = cb.m_closestHitFraction * length;
-  hit.collider = cb.best->collider;
+  fraction = cb.m_closestHitFraction;
+  point = cb.point;
+  normal = cb.normal;
+  hit = cb.best;
   return true;
 }
 

@@ -96,8 +96,9 @@ struct BodyState {
   bool hasMoveRotation = false;
   Vector3 movePosition;
   Quaternion moveRotation;
-  // Velocities as the step began, for collision reports.
+  // Velocity and centre of mass as the step began (collision reports, sweeps).
   Vector3 stepVelocity;
+  btVector3 stepStart{0, 0, 0};
 };
 
 struct WheelState {
@@ -234,6 +235,9 @@ class WorldImpl {
   void SyncFollowingTriggers(BodyState& b);
   void PrepareBodies(float dt);
   void WriteBack();
+  void StopFastBodies();
+  bool Sweep(const btVector3& origin, float radius, const btVector3& target, uint32_t mask, bool triggers,
+             const BodyState* exclude, float& fraction, btVector3& point, btVector3& normal, ColliderState*& hit) const;
   void CollectContacts();
   void DispatchEvents();
   void ForgetPairs(const ColliderState* cs);
