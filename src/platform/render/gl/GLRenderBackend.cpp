@@ -10,6 +10,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
 #include "platform/render/Render.h"
 #include "platform/render/gl/ShaderSources.h"
 #include "platform/render/gl/Window.h"
@@ -159,6 +160,7 @@ struct GLRenderBackend::Impl {
   struct BodyLink {
     const SceneObject* owner = nullptr;
     Ref<Rigidbody> body;
+    Ref<WheelCollider> wheel;
     long long checkedFrame = -1;
   };
   std::unordered_map<const MeshRenderer*, BodyLink> bodyLinks;
@@ -339,8 +341,9 @@ void GLRenderBackend::Impl::EnsureShadowMap() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-// The node's world pose, moved to the interpolated pose of the body it rides
-// on when that body interpolates between physics steps.
+// The node's world pose, turned and sprung as the wheel it sits on when it is
+// part of a wheel, then moved to the interpolated pose of the body it rides on
+// when that body interpolates between physics steps.
 Mat4 GLRenderBackend::Impl::ModelMatrix(const MeshRenderer& r) {
   const SceneNode& n = r.node();
   Mat4 model = Mat4::TRS(n.position(), n.rotation(), n.lossyScale());
@@ -349,8 +352,16 @@ Mat4 GLRenderBackend::Impl::ModelMatrix(const MeshRenderer& r) {
   if (link.owner != &r.owner() || frames - link.checkedFrame >= kBodyLinkRefresh) {
     link.owner = &r.owner();
     link.checkedFrame = frames;
-    Rigidbody* body = r.owner().GetComponentInParent<Rigidbody>();
-    link.body = body ? Ref<Rigidbody>(*body) : Ref<Rigidbody>();
+    link.body = Ref<Rigidbody>(r.owner().GetComponentInParent<Rigidbody>());
+    link.wheel = Ref<WheelCollider>(r.owner().GetComponentInParent<WheelCollider>());
+  }
+  if (WheelCollider* wheel = link.wheel.get(); wheel && wheel->isActiveAndEnabled()) {
+    Vector3 position;
+    Quaternion rotation;
+    wheel->GetWorldPose(position, rotation);
+    const SceneNode& wn = wheel->node();
+    model = Mat4::TRS(position, rotation, Vector3::one()) *
+            Mat4::TRS(wn.position(), wn.rotation(), Vector3::one()).Inverse() * model;
   }
   Rigidbody* body = link.body.get();
   if (!body || body->interpolation() == RigidbodyInterpolation::None || !body->isActiveAndEnabled()) return model;

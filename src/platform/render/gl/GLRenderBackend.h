@@ -62,7 +62,10 @@ struct GLRenderBackendResult {
 // interface), an optional screenshot, and the swap.
 //
 // Bodies with interpolation switched on are drawn at their interpolated pose,
-// with everything below them. A material whose name begins with "Burnt" is
+// with everything below them. Meshes on a WheelCollider's object or below it
+// are drawn at the wheel's pose (suspension travel, steer angle and spin), so
+// a car's wheel models need no code to turn and steer; game code that also
+// turns them would turn them twice. A material whose name begins with "Burnt" is
 // drawn charred. Camera aspects follow the window. Main thread only; the
 // window must outlive the backend (destroy the runtime first).
 class GLRenderBackend : public RenderBackend {

@@ -12,6 +12,7 @@
 #include "platform/math/Mathf.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
 #include "platform/render/gl/ShaderSources.h"
 #include "platform/render/gl/internal/GlProgram.h"
 
@@ -220,6 +221,31 @@ TEST_F(GLRenderBackendTest, AnInterpolatedBodyIsDrawnBetweenItsPhysicsSteps) {
       EXPECT_NEAR(drawnX, nodeX, 0.1f);
     else
       EXPECT_NEAR(drawnX, nodeX - 40.0f * 0.01f, 0.15f) << "node at " << nodeX;
+  }
+}
+
+// A wheel model below its wheel collider turns with the steering: a tyre long
+// along the car's axis, seen from above, lies across it at a 90° steer angle.
+TEST_F(GLRenderBackendTest, AWheelModelTurnsWithItsWheelsSteering) {
+  for (float steer : {0.0f, 90.0f}) {
+    SCOPED_TRACE(steer);
+    Open({});
+    rt->Load("S", [&](Scene& s) {
+      AddCamera(s, {0, 10, 0}, {0, 0, 0.001f}, Color(0, 0, 0));
+      SceneObject& wheel = s.CreateObject("WheelFL");
+      WheelCollider& w = wheel.AddComponent<WheelCollider>();
+      w.SetSuspensionDistance(0.0f);
+      w.SetSteerAngle(steer);
+      SceneObject& tyre = s.CreateObject("Tyre", &wheel.node());
+      tyre.AddComponent<MeshRenderer>(MeshBuilder::Box({0.3f, 0.3f, 4.0f}),
+                                      std::make_shared<Material>("Tyre", Color(1, 1, 1), ShaderKind::Unlit));
+    });
+    Frames(2);
+    // 1.2 m from the centre: +z is up on the screen, +x to the right.
+    const bool alongZ = Brightness(At(0.5f, 0.4f)) > 600;
+    const bool alongX = Brightness(At(0.5f + 0.1f * kHeight / kWidth, 0.5f)) > 600;
+    EXPECT_EQ(alongZ, steer == 0.0f);
+    EXPECT_EQ(alongX, steer == 90.0f);
   }
 }
 
