@@ -59,8 +59,16 @@ void ParseCall(const std::string& text, std::string& target, std::string& operat
     argument = argument.substr(1, argument.size() - 2);
 }
 
+bool PathEndsWith(const json& e, const std::string& part) {
+  if (!e.contains("path") || !e["path"].is_string() || part.find('/') == std::string::npos) return false;
+  std::string path = e["path"].get<std::string>();
+  return path == part || (path.size() > part.size() && path.compare(path.size() - part.size(), part.size(), part) == 0 &&
+                          path[path.size() - part.size() - 1] == '/');
+}
+
 // "ui.CashText.text": object keys by name; inside a list, the element whose
-// "name" is the segment (or a plain index).
+// "name" is the segment, or whose "path" ends in it ("ui.Fuel_Panel/Refuel"),
+// or a plain index.
 const json* Lookup(const json& root, const std::string& path) {
   const json* at = &root;
   size_t start = 0;
@@ -73,7 +81,7 @@ const json* Lookup(const json& root, const std::string& path) {
     } else if (at->is_array()) {
       const json* found = nullptr;
       for (const json& e : *at)
-        if (e.is_object() && e.contains("name") && e["name"] == part) {
+        if (e.is_object() && ((e.contains("name") && e["name"] == part) || PathEndsWith(e, part))) {
           found = &e;
           break;
         }
@@ -232,6 +240,15 @@ class Runner {
 
   void Expect(const json& step) {
     Runtime& rt = RequireStarted();
+    if (step.contains("logContains")) {
+      // Any line the game logged since the start.
+      std::string needle = TextField(step, "logContains");
+      bool want = step.value("present", true);
+      if (mCapture->Contains(needle) != want)
+        throw ExpectationFailed(std::string("expected the log ") + (want ? "to contain" : "not to contain") +
+                                " \"" + needle + "\"");
+      return;
+    }
     std::string path = TextField(step, "path");
     json state = BuildDump(rt);
     const json* value = Lookup(state, path);

@@ -20,16 +20,37 @@ namespace {
 
 using nlohmann::json;
 
-// A UI button by its object's name, in the active scene then among the survivors.
+// True when `path` ("Home", "PausePanel/Home") names `o` by its own name and, from
+// the right, as many of its parents' names as the path gives.
+bool NamedBy(const SceneObject& o, std::string_view path) {
+  const SceneNode* n = &o.node();
+  while (n) {
+    size_t slash = path.rfind('/');
+    std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (n->owner().name() != last) return false;
+    if (slash == std::string_view::npos) return true;
+    path = path.substr(0, slash);
+    n = n->parent();
+  }
+  return false;
+}
+
+// A UI button by its object's name or a path ending in it, in the active scene
+// then among the survivors. Showing buttons win over hidden ones of the same name.
 UIButton* FindButton(const std::string& name) {
   SceneManager& scenes = SceneManager::Get();
+  UIButton* hidden = nullptr;
   for (Scene* scene : {scenes.activeScene(), &scenes.persistentScene()}) {
     if (!scene) continue;
-    for (SceneObject* o : scene->Objects())
-      if (o->name() == name && !o->destroying())
-        if (auto* b = o->GetComponent<UIButton>()) return b;
+    for (SceneObject* o : scene->Objects()) {
+      if (o->destroying() || !NamedBy(*o, name)) continue;
+      auto* b = o->GetComponent<UIButton>();
+      if (!b) continue;
+      if (o->activeInHierarchy()) return b;
+      if (!hidden) hidden = b;
+    }
   }
-  return nullptr;
+  return hidden;
 }
 
 // The scripted input of the running game (headless runs always have one).

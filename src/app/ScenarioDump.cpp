@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioListener.h"
 #include "platform/core/Engine.h"
+#include "platform/os/Os.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/vehicle/CarController.h"
 #include "scene/GameManager.h"
@@ -110,6 +111,9 @@ json BuildDump(Runtime& runtime) {
   out["masterVolume"] = AudioListener::volume();
   if (Scene* scene = runtime.scenes().activeScene()) out["ui"] = UISection(*scene);
   out["store"] = StoreSection();
+  out["os"] = {{"openedURLs", Application::openedURLs()},
+               {"quitRequested", Application::isQuitRequested()},
+               {"sleepTimeout", Screen::sleepTimeout()}};
   if (GameManager* gm = GameManager::instance.get()) {
     out["player"] = PlayerSection(*gm);
     out["fuel"] = FuelSection(*gm);
