@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ads/AdManager.h"
+#include "content/CityContent.h"
 #include "content/Looks.h"
 #include "content/PlayerCars.h"
 #include "content/Settings.h"
@@ -253,6 +254,29 @@ void BuildWater(Scene& scene, GameManager& gm) {
   }
 }
 
+// The baked city (assets/city.json) with its traffic network, water and respawn
+// points. A map that cannot be read is logged and the drive starts on the flat
+// ground instead, with no traffic network rather than a broken one.
+void BuildWorld(Scene& scene, GameManager& gm, TrafficLaneManager& traffic, SceneObject& start, SceneObject& camera) {
+  MapLoadResult loaded = LoadCityMap();
+  if (!loaded.ok) {
+    Log::Error("The city could not be loaded: " + loaded.error);
+    GamePlayScene::BuildGround(scene);
+    BuildPickups(scene);
+    BuildWater(scene, gm);
+    return;
+  }
+  CityObjects city = BuildCity(scene, loaded.map);
+  traffic.TrafficData = {city.traffic};
+  traffic.MapCount = 1;
+  traffic.RoadLayer = Layers::GetMask({"Road"});
+  for (SceneObject* water : city.water) water->AddComponent<WaterVolume>();
+  for (SceneObject* point : city.respawnPoints) gm.Respawn_Objects.emplace_back(*point);
+  const Quaternion facing = Quaternion::Euler(0.0f, city.playerYaw, 0.0f);
+  start.node().SetPositionAndRotation(city.playerStart, facing);
+  camera.node().SetPosition(city.playerStart + facing * Vector3{0.0f, 2.0f, -6.0f});
+}
+
 }  // namespace
 
 void GamePlayScene::BuildGround(Scene& scene) {
@@ -265,15 +289,13 @@ void GamePlayScene::BuildGround(Scene& scene) {
 }
 
 void GamePlayScene::Build(Scene& scene) {
-  BuildGround(scene);
-
   // Managers the controller reaches through their static references. The advert
   // manager normally arrives from the garage and outlives scenes; this copy only
   // stays when the drive starts without one.
   scene.CreateObject("AdManager").AddComponent<AdManager>();
   scene.CreateObject("IAS_Manager").AddComponent<IAS_Manager>();
   scene.CreateObject("UnfreezeManager").AddComponent<UnfreezeManager>();
-  scene.CreateObject("TrafficLaneManager").AddComponent<TrafficLaneManager>();
+  TrafficLaneManager& traffic = scene.CreateObject("TrafficLaneManager").AddComponent<TrafficLaneManager>();
 
   // The controller comes before the driving controls, so its start-up creates the
   // car before they look for it.
@@ -303,8 +325,7 @@ void GamePlayScene::Build(Scene& scene) {
   BuildDrivingScreen(scene, canvas.node(), gm);
   BuildDialogs(scene, canvas.node(), gm);
 
-  BuildPickups(scene);
-  BuildWater(scene, gm);
+  BuildWorld(scene, gm, traffic, start, camera);
 }
 
 void GamePlayScene::Register(SceneManager& scenes) {

@@ -73,7 +73,8 @@ TEST_F(RespawnTest, AFallIntoWaterFadesOutRespawnsUprightAndFadesBackIn) {
   Start();
   rt.Frames(20);
   const Vector3 water = Object("Water").node().position();
-  const Vector3 a{-30, 0.5f, 190}, b{30, 0.5f, 190}, c{0, 0.5f, -100};
+  // Held in the air above the water, wherever the scene's water lies.
+  const Vector3 a = water + Vector3{-30, 10, -40}, b = water + Vector3{30, 10, -40}, c = water + Vector3{0, 10, -330};
   UsePoints({a, b, c});
   // Held still (kinematic), so the heading it fell with is the one the reset turns.
   car()->body()->SetKinematic(true);

@@ -174,7 +174,7 @@ class Builder {
     BuildPickups();
     BuildProps();
     BuildRespawnPoints();
-    mMap.playerStart = {"Player Start", {40.0f, 0.2f, -LaneOffset(0, 2)}, 90.0f};
+    mMap.playerStart = {"Player Start", {40.0f, 1.0f, -LaneOffset(0, 2)}, 90.0f};
     for (auto& road : Roads())
       for (auto& lane : road.Lanes) LaneBaker::Bake(lane);
     return std::move(mMap);
@@ -660,7 +660,7 @@ class Builder {
 
     float depth = Layout::kWaterSurfaceY - Layout::kHarbourFloorY;
     float width = Layout::kHarbourEast - Layout::kQuayEdge, length = Layout::kLandNorth - Layout::kLandSouth;
-    mMap.water.push_back(Box("Harbour Water", "Water",
+    mMap.water.push_back(Box("Water", "Water",
                              {(Layout::kQuayEdge + Layout::kHarbourEast) * 0.5f, Layout::kHarbourFloorY + depth * 0.5f,
                               (Layout::kLandSouth + Layout::kLandNorth) * 0.5f},
                              {width, depth, length}, 0.0f, "Water"));
@@ -776,7 +776,7 @@ class Builder {
     const float lift = 1.0f;
     const float top = Layout::kKerbHeight;
     int k = 0;
-    auto add = [&](const Vector3& at) { mMap.pickups.push_back({"Cash " + std::to_string(++k), at, 0.0f}); };
+    auto add = [&](const Vector3& at) { mMap.pickups.push_back({"Cash" + std::to_string(++k), at, 0.0f}); };
     for (const Block& block : mBlocks)
       if (mRandom.Chance(0.5)) add(WithY(BlockPavementPoint(block, mRandom.Int(0, 4), mRandom.Range(0.2f, 0.8f)), top + lift));
     for (const CityRamp& ramp : mMap.ramps) {
