@@ -170,16 +170,19 @@ struct NavMesh::Impl {
         if (final) return 0;
         if (nearest.best() != 0) reach = std::max(reach, std::sqrt(nearest.bestDistanceSqr()));
       }
-      reach = std::min(limit, reach * 4.0f);
+      reach = std::min(limit, reach * 2.0f);
     }
   }
 
   // The polygon under or beside `point` within the snap box, for edge and path queries.
   dtPolyRef Snap(const Vector3& point, float* snapped) const {
-    if (!point.IsFinite()) return 0;
+    const Vector3 reach(kSnapHorizontal, kSnapVertical, kSnapHorizontal);
+    const Vector3 lo = Vector3::Max(point - reach, boundsMin);
+    const Vector3 hi = Vector3::Min(point + reach, boundsMax);
+    if (!point.IsFinite() || lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return 0;
     float center[3];
     ToArray(point, center);
-    const float halfExtents[3] = {kSnapHorizontal, kSnapVertical, kSnapHorizontal};
+    const float halfExtents[3] = {reach.x, reach.y, reach.z};
     NearestPolygon nearest(*query, center, std::numeric_limits<float>::infinity());
     query->queryPolygons(center, halfExtents, &filter, &nearest);
     if (nearest.best() == 0) return 0;
@@ -241,7 +244,8 @@ NavMeshBuildResult NavMesh::LoadOrBuild(const NavMeshGeometry& geometry, const N
 
   nav::NavMeshTiles tiles;
   std::string reason;
-  switch (nav::ReadNavMeshCache(file, key, tiles, reason)) {
+  const float tileWidth = static_cast<float>(settings.tileSize) * settings.cellSize;
+  switch (nav::ReadNavMeshCache(file, key, tileWidth, tiles, reason)) {
     case nav::CacheReadStatus::Loaded: {
       NavMeshBuildResult loaded = FromTiles(tiles, settings);
       if (loaded.ok()) {

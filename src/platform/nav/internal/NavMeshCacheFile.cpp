@@ -117,7 +117,8 @@ uint64_t NavMeshCacheKey(const std::vector<Vector3>& vertices, const std::vector
   return h;
 }
 
-CacheReadStatus ReadNavMeshCache(const fs::path& file, uint64_t key, NavMeshTiles& out, std::string& reason) {
+CacheReadStatus ReadNavMeshCache(const fs::path& file, uint64_t key, float tileWidth, NavMeshTiles& out,
+                                 std::string& reason) {
   std::error_code ec;
   if (!fs::exists(file, ec)) return CacheReadStatus::Missing;
   const uintmax_t fileSize = fs::file_size(file, ec);
@@ -180,9 +181,15 @@ CacheReadStatus ReadNavMeshCache(const fs::path& file, uint64_t key, NavMeshTile
   uint32_t tileCount = 0;
   bool ok = r.Get(tiles.origin.x) && r.Get(tiles.origin.y) && r.Get(tiles.origin.z) &&
             r.Get(tiles.tileWidth) && r.Get(tiles.maxTiles) && r.Get(tiles.maxPolys) && r.Get(tileCount);
-  if (!ok || !tiles.origin.IsFinite() || !std::isfinite(tiles.tileWidth) || tiles.tileWidth <= 0.0f ||
-      tiles.maxTiles < 1 || tiles.maxPolys < 1 || tileCount < 1 ||
-      tileCount > static_cast<uint32_t>(tiles.maxTiles)) {
+  // Room for tiles and polygons as the builder sizes it: powers of two within
+  // Detour's 32-bit ids, the tile room below twice the tiles present. Detour
+  // allocates by these numbers, so a damaged one must not reach it.
+  auto powerOfTwo = [](int v) { return v >= 1 && (v & (v - 1)) == 0; };
+  if (!ok || !tiles.origin.IsFinite() || tiles.tileWidth != tileWidth || !powerOfTwo(tiles.maxTiles) ||
+      !powerOfTwo(tiles.maxPolys) ||
+      int64_t{tiles.maxTiles} * tiles.maxPolys > (int64_t{1} << kTileAndPolyBits) || tileCount < 1 ||
+      tileCount > static_cast<uint32_t>(tiles.maxTiles) ||
+      (tiles.maxTiles > 1 && uint64_t{tileCount} * 2 <= static_cast<uint64_t>(tiles.maxTiles))) {
     reason = "mesh parameters are out of range";
     return CacheReadStatus::Corrupt;
   }
@@ -194,7 +201,7 @@ CacheReadStatus ReadNavMeshCache(const fs::path& file, uint64_t key, NavMeshTile
       reason = "tile " + std::to_string(i) + " runs past the end";
       return CacheReadStatus::Corrupt;
     }
-    if (std::string problem = CheckTileBlob(tile, tiles.maxPolys); !problem.empty()) {
+    if (std::string problem = CheckTileBlob(tile, tiles); !problem.empty()) {
       reason = "tile " + std::to_string(i) + ": " + problem;
       return CacheReadStatus::Corrupt;
     }

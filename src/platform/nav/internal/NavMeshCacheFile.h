@@ -29,10 +29,11 @@ enum class CacheReadStatus { Loaded, Missing, Mismatch, Corrupt };
 uint64_t NavMeshCacheKey(const std::vector<Vector3>& vertices, const std::vector<int>& triangles,
                          const NavMeshBuildSettings& settings);
 
-// Reads and checks the whole file (lengths, checksum, every tile blob) before
-// anything reaches Detour. `reason` says what was wrong for Mismatch and Corrupt.
-CacheReadStatus ReadNavMeshCache(const std::filesystem::path& file, uint64_t key, NavMeshTiles& out,
-                                 std::string& reason);
+// Reads and checks the whole file (lengths, checksum, the grid against
+// `tileWidth` from the settings, every tile blob) before anything reaches
+// Detour. `reason` says what was wrong for Mismatch and Corrupt.
+CacheReadStatus ReadNavMeshCache(const std::filesystem::path& file, uint64_t key, float tileWidth,
+                                 NavMeshTiles& out, std::string& reason);
 
 // Writes to a temp file beside `file`, syncs it and renames it over `file`, so a
 // crash leaves the old cache or the new one, never half of one. Returns an

@@ -34,8 +34,6 @@ struct PolyMeshDetailFree {
   void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
 };
 
-// Detour's 32-bit polygon ids hold salt, tile and polygon bits; the salt needs at least 10.
-constexpr int kTileAndPolyBits = 22;
 // Tiles beyond this are a mistake in the settings or a runaway vertex, not a city.
 constexpr long long kMaxGridTiles = 1 << 20;
 // Parallel tile builds stop helping beyond this on the machines we ship to.
@@ -370,7 +368,7 @@ std::string BuildNavMeshTiles(const std::vector<Vector3>& vertices, const std::v
   out.maxTiles = 1 << tileBits;
   out.maxPolys = 1 << polyBits;
 #ifndef NDEBUG
-  for (const TileBlob& tile : out.tiles) assert(CheckTileBlob(tile, out.maxPolys).empty());
+  for (const TileBlob& tile : out.tiles) assert(CheckTileBlob(tile, out).empty());
 #endif
   return {};
 }

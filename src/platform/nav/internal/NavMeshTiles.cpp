@@ -15,18 +15,19 @@ int64_t Align4(int64_t size) {
   return (size + 3) & ~int64_t{3};
 }
 
-bool FiniteArray(const unsigned char* bytes, int64_t offset, int64_t count) {
-  for (int64_t i = 0; i < count; ++i) {
-    float value;
-    std::memcpy(&value, bytes + offset + i * static_cast<int64_t>(sizeof(float)), sizeof value);
-    if (!std::isfinite(value)) return false;
+template <class Test>
+bool VerticesPass(const unsigned char* bytes, int64_t offset, int count, const Test& test) {
+  for (int i = 0; i < count; ++i) {
+    float v[3];
+    std::memcpy(v, bytes + offset + int64_t{i} * static_cast<int64_t>(sizeof v), sizeof v);
+    if (!test(v)) return false;  // NaN fails every comparison too
   }
   return true;
 }
 
 }  // namespace
 
-std::string CheckTileBlob(const TileBlob& tile, int maxPolys) {
+std::string CheckTileBlob(const TileBlob& tile, const NavMeshTiles& mesh) {
   const unsigned char* bytes = tile.bytes.data();
   const int64_t size = static_cast<int64_t>(tile.bytes.size());
   dtMeshHeader h;
@@ -35,13 +36,28 @@ std::string CheckTileBlob(const TileBlob& tile, int maxPolys) {
   if (h.magic != DT_NAVMESH_MAGIC) return "tile magic is wrong";
   if (h.version != DT_NAVMESH_VERSION) return "tile version is wrong";
   if (h.x != tile.x || h.y != tile.y || h.layer != 0) return "tile header names another place in the grid";
-  if (h.polyCount < 1 || h.polyCount > maxPolys || h.vertCount < 3 || h.maxLinkCount < 0 ||
+  if (h.polyCount < 1 || h.polyCount > mesh.maxPolys || h.vertCount < 3 || h.maxLinkCount < 0 ||
       h.detailMeshCount != h.polyCount || h.detailVertCount < 0 || h.detailTriCount < 0 ||
       h.bvNodeCount < 0 || h.offMeshConCount != 0 || h.offMeshBase != h.polyCount)
     return "tile counts are out of range";
   for (float v : {h.walkableHeight, h.walkableRadius, h.walkableClimb, h.bmin[0], h.bmin[1], h.bmin[2],
                   h.bmax[0], h.bmax[1], h.bmax[2], h.bvQuantFactor})
     if (!std::isfinite(v)) return "tile header holds a value that is not finite";
+  // The builder gives each tile exactly its square of the grid; vertices keep to
+  // it, with a tile's width of slack, so every coordinate Detour computes with
+  // stays near the mesh.
+  const float w = mesh.tileWidth;
+  const float slack = 0.01f * w + 1e-3f;
+  const float x0 = mesh.origin.x + static_cast<float>(h.x) * w;
+  const float z0 = mesh.origin.z + static_cast<float>(h.y) * w;
+  if (std::abs(h.bmin[0] - x0) > slack || std::abs(h.bmin[2] - z0) > slack ||
+      std::abs(h.bmax[0] - (x0 + w)) > slack || std::abs(h.bmax[2] - (z0 + w)) > slack ||
+      !(h.bmin[1] <= h.bmax[1]))
+    return "tile box is not its square of the grid";
+  auto nearTile = [&](const float* v) {
+    return v[0] >= h.bmin[0] - w && v[0] <= h.bmax[0] + w && v[1] >= h.bmin[1] - w && v[1] <= h.bmax[1] + w &&
+           v[2] >= h.bmin[2] - w && v[2] <= h.bmax[2] + w;
+  };
 
   const int64_t headerSize = Align4(sizeof(dtMeshHeader));
   const int64_t vertsSize = Align4(int64_t{sizeof(float)} * 3 * h.vertCount);
@@ -59,9 +75,9 @@ std::string CheckTileBlob(const TileBlob& tile, int maxPolys) {
   const int64_t bvTreeAt = detailTrisAt + detailTrisSize;
   if (bvTreeAt + bvTreeSize != size) return "tile length does not match its header";
 
-  if (!FiniteArray(bytes, vertsAt, int64_t{3} * h.vertCount) ||
-      !FiniteArray(bytes, detailVertsAt, int64_t{3} * h.detailVertCount))
-    return "tile vertex is not finite";
+  if (!VerticesPass(bytes, vertsAt, h.vertCount, nearTile) ||
+      !VerticesPass(bytes, detailVertsAt, h.detailVertCount, nearTile))
+    return "tile vertex lies outside its tile";
 
   for (int i = 0; i < h.polyCount; ++i) {
     dtPoly poly;
@@ -76,7 +92,9 @@ std::string CheckTileBlob(const TileBlob& tile, int maxPolys) {
     }
     dtPolyDetail detail;
     std::memcpy(&detail, bytes + detailMeshesAt + int64_t{sizeof(dtPolyDetail)} * i, sizeof detail);
-    if (int64_t{detail.vertBase} + detail.vertCount > h.detailVertCount ||
+    // Detour walks a polygon's detail triangles for heights and edges and
+    // assumes there is at least one.
+    if (detail.triCount == 0 || int64_t{detail.vertBase} + detail.vertCount > h.detailVertCount ||
         int64_t{detail.triBase} + detail.triCount > h.detailTriCount)
       return "tile height detail " + std::to_string(i) + " is out of range";
     for (int t = 0; t < detail.triCount; ++t) {

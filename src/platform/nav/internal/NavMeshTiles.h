@@ -7,6 +7,10 @@
 
 namespace pc::nav {
 
+// Detour's 32-bit polygon ids hold salt, tile and polygon bits; the salt needs
+// at least 10, leaving this many for tile and polygon numbers together.
+constexpr int kTileAndPolyBits = 22;
+
 // One tile as Detour's tile blob (a dtMeshHeader followed by its arrays), at
 // its place (x, y) in the tile grid.
 struct TileBlob {
@@ -27,8 +31,9 @@ struct NavMeshTiles {
 
 // Checks a tile blob from outside (the cache file) before Detour reads it:
 // magic, version, that the blob is exactly as long as its header says, that
-// every index points inside its array and the bounding volume tree stays in
-// range. Returns an empty text when the blob is sound, else what is wrong.
-std::string CheckTileBlob(const TileBlob& tile, int maxPolys);
+// every index points inside its array, the bounding volume tree stays in range,
+// the tile's box is its square of `mesh`'s grid and its vertices lie in or near
+// that square. Returns an empty text when the blob is sound, else what is wrong.
+std::string CheckTileBlob(const TileBlob& tile, const NavMeshTiles& mesh);
 
 }  // namespace pc::nav
