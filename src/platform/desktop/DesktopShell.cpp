@@ -4,22 +4,43 @@
 #include "platform/core/Engine.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/sdl/SdlInputBackend.h"
+#include "platform/os/Screen.h"
 #include "platform/render/RenderSystem.h"
 
 namespace pc {
 
-// Runs the canvas's pointer handling right after the input poll and tells it
-// of scene changes; goes quiet once the shell is gone.
+// At the start of each frame: tells the game the window's size and density,
+// applies its screen-sleep wish, then runs the canvas's pointer handling right
+// after the input poll. Goes quiet once the shell is gone.
 class DesktopShell::Hook : public EngineSystem {
  public:
+  Window* window = nullptr;
   ImGuiCanvas* canvas = nullptr;
+
   void PollInput() override {
+    if (!window) return;
+    const int width = window->drawableWidth(), height = window->drawableHeight();
+    if (width != mWidth || height != mHeight) {
+      mWidth = width;
+      mHeight = height;
+      Screen::SetMetrics(width, height, window->dpi());
+    }
+    // A desktop cannot set a timeout of its own: it either keeps the screen on or leaves it to the system.
+    const bool keepOn = Screen::sleepTimeout() == SleepTimeout::NeverSleep;
+    if (keepOn != mKeptOn) {
+      mKeptOn = keepOn;
+      window->SetScreenSaverEnabled(!keepOn);
+    }
     if (canvas) canvas->PollInput();
   }
   void OnSceneUnloading(Scene& scene) override {
     (void)scene;
     if (canvas) canvas->OnSceneUnloading();
   }
+
+ private:
+  int mWidth = -1, mHeight = -1;
+  bool mKeptOn = false;
 };
 
 DesktopShellResult DesktopShell::Open(Runtime& runtime, const DesktopSettings& settings) {
@@ -54,6 +75,7 @@ DesktopShellResult DesktopShell::Open(Runtime& runtime, const DesktopSettings& s
   input->SetBackend(std::make_unique<SdlInputBackend>());
   shell->mHook = &runtime.AddSystem<Hook>();
   shell->mHook->canvas = shell->mCanvas.get();
+  shell->mHook->window = shell->mWindow.get();
 
   AudioSystem* audio = runtime.GetSystem<AudioSystem>();
   if (!audio) audio = &runtime.AddSystem<AudioSystem>();
@@ -74,7 +96,10 @@ DesktopShellResult DesktopShell::Open(Runtime& runtime, const DesktopSettings& s
 DesktopShell::~DesktopShell() {
   if (Runtime::Exists()) {
     Runtime& runtime = Runtime::Get();
-    if (mHook) mHook->canvas = nullptr;
+    if (mHook) {
+      mHook->canvas = nullptr;
+      mHook->window = nullptr;
+    }
     if (RenderSystem* render = RenderSystem::Find(); render && mRenderer) render->SetBackend(nullptr);
     if (InputSystem* input = runtime.GetSystem<InputSystem>()) input->SetBackend(nullptr);
     if (AudioSystem* audio = runtime.GetSystem<AudioSystem>(); audio && mSound) audio->SetOutput(nullptr);

@@ -37,7 +37,8 @@ struct DesktopShellResult {
 // The desktop build's devices, plugged into a runtime: the window with the
 // GL renderer (installed as the RenderSystem's backend), the interface canvas
 // drawn over it, SDL keyboard, mouse and gamepads (in the InputSystem) and the
-// sound device (the AudioSystem's output). Systems the runtime lacks
+// sound device (the AudioSystem's output). The window's size and density go to
+// Screen, and Screen's NeverSleep keeps the desktop's screen saver away. Systems the runtime lacks
 // (RenderSystem, InputSystem, AudioSystem) are added.
 //
 // Open it once the runtime exists and before its first frame; after that the

@@ -100,6 +100,20 @@ int Window::windowHeight() const {
   return h;
 }
 
+float Window::dpi() const {
+  float diagonal = 0.0f;
+  int display = SDL_GetWindowDisplayIndex(AsSdl(mWindow));
+  if (display < 0 || SDL_GetDisplayDPI(display, &diagonal, nullptr, nullptr) != 0) return 0.0f;
+  return diagonal;
+}
+
+void Window::SetScreenSaverEnabled(bool enabled) {
+  if (enabled)
+    SDL_EnableScreenSaver();
+  else
+    SDL_DisableScreenSaver();
+}
+
 void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(AsSdl(mWindow), title.c_str()); }
 
 void Window::Swap() { SDL_GL_SwapWindow(AsSdl(mWindow)); }

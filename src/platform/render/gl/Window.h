@@ -45,7 +45,11 @@ class Window {
   // Size in window coordinates, the space mouse positions are reported in.
   int windowWidth() const;
   int windowHeight() const;
+  // [Units: dots per inch] of the display the window is on; 0 when unknown.
+  float dpi() const;
   void SetTitle(const std::string& title);
+  // Whether the screen may blank or lock while the game runs.
+  void SetScreenSaverEnabled(bool enabled);
 
   // Shows the frame that was drawn.
   void Swap();
