@@ -4,14 +4,17 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdlib.h>
 
 #include "HeadlessRuntime.h"
 #include "content/CityContent.h"
 #include "content/CityNavigation.h"
+#include "content/GamePlayScene.h"
 #include "platform/nav/NavMesh.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "traffic/Bezier.h"
+#include "traffic/TrafficLaneManager.h"
 
 namespace pc {
 namespace {
@@ -123,6 +126,40 @@ TEST_F(CitySceneTest, ATruncatedCityFileIsRefusedWithTheFilesName) {
     EXPECT_NE(result.error.find(path.string() + ": not a complete JSON document"), std::string::npos) << result.error;
   }
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(CitySceneTest, TheDrivingSceneStandsOnTheCityAndOnFlatGroundWithoutTrafficWhenTheMapIsBroken) {
+  rt.Load(GamePlayScene::kName, [](Scene& s) { GamePlayScene::Build(s); });
+  TrafficLaneManager* traffic = rt.scene().FindObjectOfType<TrafficLaneManager>();
+  ASSERT_NE(traffic, nullptr);
+  ASSERT_EQ(traffic->TrafficData.size(), 1u);
+  EXPECT_EQ(traffic->TrafficData[0].RoadCount, static_cast<int32_t>(sLoaded->map.TrafficData[0].RoadData.size()));
+  EXPECT_EQ(traffic->RoadLayer, Layers::GetMask({"Road"}));
+  EXPECT_NE(rt.scene().Find("City"), nullptr);
+  EXPECT_EQ(rt.scene().Find("PositionToCreatePlayer")->node().position(), sLoaded->map.playerStart.position);
+
+  auto dir = std::filesystem::temp_directory_path() / "pc-city-broken-map";
+  std::filesystem::create_directories(dir);
+  {
+    std::ifstream in(CityMapPath(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string broken = text.str();
+    broken.replace(broken.find("\"version\": 1"), 12, "\"version\": 9");
+    std::ofstream(dir / "city.json", std::ios::binary) << broken;
+  }
+  setenv("PC_ASSET_DIR", dir.string().c_str(), 1);
+  rt.log.Clear();
+  rt.Load("Broken", [](Scene& s) { GamePlayScene::Build(s); });
+  unsetenv("PC_ASSET_DIR");
+  std::filesystem::remove_all(dir);
+  EXPECT_TRUE(rt.log.Contains(LogLevel::Error, "The city could not be loaded: " + (dir / "city.json").string() +
+                                                   ": version: is 9 but this game reads version 1"));
+  traffic = rt.scene().FindObjectOfType<TrafficLaneManager>();
+  ASSERT_NE(traffic, nullptr);
+  EXPECT_TRUE(traffic->TrafficData.empty());
+  EXPECT_EQ(rt.scene().Find("City"), nullptr);
+  EXPECT_NE(rt.scene().Find("Ground"), nullptr);
 }
 
 }  // namespace
