@@ -1048,11 +1048,6 @@ void WorldImpl::RemoveWheel(WheelCollider& w) {
 // ---------------------------------------------------------------------------
 // The step
 
-void WorldImpl::SyncForQuery() {
-  // Structure changes are applied when they happen; only moved static geometry
-  // waits for the step (or SyncTransforms).
-}
-
 void WorldImpl::SyncTransforms() {
   SyncStructure();
   SyncPoses(0.0f);
@@ -1065,43 +1060,60 @@ void WorldImpl::SyncStructure() {
       if (cs->object) RefreshOwnerMasks(cs->owner);
     for (auto& b : mBodies) Reinsert(*b);
   }
-  // Layer changes by game code.
-  for (auto& cs : mColliders) {
-    int layer = cs->collider->owner().layer();
-    if (layer == cs->layer) continue;
-    cs->layer = layer;
-    if (cs->object) {
-      ReinsertObject(*cs);
-    } else if (cs->body) {
-      Reinsert(*cs->body);
-    }
-  }
-  // Colliders moved inside their body (a child node turned or slid).
-  for (auto& b : mBodies) {
-    const SceneNode& bn = b->rigidbody->node();
-    bool changed = false;
-    for (ColliderState* cs : b->children) {
+  // Colliders of bodies: layer changes by game code, and colliders moved inside
+  // their body (a child node turned or slid).
+  for (size_t i = 0; i < mBodies.size(); ++i) {
+    BodyState& b = *mBodies[i];
+    const SceneNode& bn = b.rigidbody->node();
+    bool rebuild = false, reinsert = false;
+    for (ColliderState* cs : b.children) {
+      int layer = cs->collider->owner().layer();
+      if (layer != cs->layer) {
+        cs->layer = layer;
+        reinsert = true;
+      }
       if (PoseStamp(cs->collider->node(), &bn) == cs->poseStamp) continue;
       if (cs->collider->node().lossyScale() != cs->scale) BuildShape(*cs);
       ComputeLocalPose(*cs);
-      changed = true;
+      rebuild = true;
     }
-    for (ColliderState* cs : b->triggers)
+    for (ColliderState* cs : b.triggers) {
+      int layer = cs->collider->owner().layer();
+      if (layer != cs->layer) {
+        cs->layer = layer;
+        ReinsertObject(*cs);
+      }
       if (PoseStamp(cs->collider->node(), &bn) != cs->poseStamp) ComputeLocalPose(*cs);
-    if (changed) RebuildCompound(*b);
+    }
+    if (rebuild)
+      RebuildCompound(b);
+    else if (reinsert)
+      Reinsert(b);
   }
 }
 
-void WorldImpl::SyncStaticPose(ColliderState& cs) {
-  const SceneNode& n = cs.collider->node();
-  if (PoseStamp(n) == cs.poseStamp) return;
-  if (n.lossyScale() != cs.scale) {
-    ColliderChanged(*cs.collider);
-    return;
+void WorldImpl::SyncStatics() {
+  // One pass over the city: most of it never moves, so this is a stamp compare each.
+  std::vector<ColliderState*> rescaled;
+  for (ColliderState* cs : mStatics) {
+    const Collider& c = *cs->collider;
+    int layer = c.owner().layer();
+    if (layer != cs->layer) {
+      cs->layer = layer;
+      ReinsertObject(*cs);
+    }
+    const SceneNode& n = c.node();
+    uint64_t stamp = PoseStamp(n);
+    if (stamp == cs->poseStamp) continue;
+    if (n.lossyScale() != cs->scale) {
+      rescaled.push_back(cs);
+      continue;
+    }
+    ComputeLocalPose(*cs);
+    cs->object->setWorldTransform(ToBt(cs->localPosition, cs->localRotation));
+    mWorld->updateSingleAabb(cs->object.get());
   }
-  ComputeLocalPose(cs);
-  cs.object->setWorldTransform(ToBt(cs.localPosition, cs.localRotation));
-  mWorld->updateSingleAabb(cs.object.get());
+  for (ColliderState* cs : rescaled) ColliderChanged(*cs->collider);
 }
 
 void WorldImpl::SyncFollowingTriggers(BodyState& b) {
@@ -1116,8 +1128,7 @@ void WorldImpl::SyncFollowingTriggers(BodyState& b) {
 }
 
 void WorldImpl::SyncPoses(float dt) {
-  std::vector<ColliderState*> statics = mStatics;  // a scale change re-places one
-  for (ColliderState* cs : statics) SyncStaticPose(*cs);
+  SyncStatics();
 
   for (auto& owned : mBodies) {
     BodyState& b = *owned;
@@ -1137,8 +1148,14 @@ void WorldImpl::SyncPoses(float dt) {
         b.previousPosition = b.writtenPosition;
         b.previousRotation = b.writtenRotation;
       }
-      if (b.hasMovePosition) p = b.movePosition, moved = true;
-      if (b.hasMoveRotation) q = b.moveRotation, moved = true;
+      if (b.hasMovePosition) {
+        p = b.movePosition;
+        moved = true;
+      }
+      if (b.hasMoveRotation) {
+        q = b.moveRotation;
+        moved = true;
+      }
     }
     if (moved) {
       btTransform t = ToBt(p, q) * btTransform(btQuaternion::getIdentity(), ToBt(b.com));

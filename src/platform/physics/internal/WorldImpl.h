@@ -139,8 +139,8 @@ class WorldImpl {
   void RemoveWheel(WheelCollider& w);
 
   void Step(float dt);
-  // Before a query: structure changes (new, changed or moved colliders) applied.
-  void SyncForQuery();
+  // Structure changes (colliders and bodies joining, leaving, changing) apply at
+  // once; moved nodes at the next step, or now with this.
   void SyncTransforms();
 
   bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
@@ -231,7 +231,7 @@ class WorldImpl {
   void RefreshOwnerMasks(ObjectOwner& owner);
   void SyncStructure();
   void SyncPoses(float dt);
-  void SyncStaticPose(ColliderState& cs);
+  void SyncStatics();
   void SyncFollowingTriggers(BodyState& b);
   void PrepareBodies(float dt);
   void WriteBack();
