@@ -77,15 +77,33 @@ uint64_t Checksum(const std::string& bytes) {
   return hash;
 }
 
-// The cache with its first tile's polygon count overwritten and the checksum
-// fixed up: only the check of the tile itself can catch it. The first tile's
-// bytes start at 80 (header 40, mesh parameters 28, tile place and length 12);
-// its polygon count is the seventh int of the tile header.
-std::string TileClaimingPolygons(std::string bytes, int32_t polygons) {
-  std::memcpy(&bytes[80 + 24], &polygons, sizeof polygons);
+// Damage that a checksum cannot catch: the cache with a value written into its
+// first tile and the checksum fixed up, so only the check of the tile itself
+// stands between the bytes and Detour. The first tile starts at byte 80 (file
+// header 40, mesh parameters 28, tile place and length 12) with Detour's
+// 100-byte tile header.
+template <class T>
+std::string PatchedTile(std::string bytes, size_t offsetInTile, T value) {
+  std::memcpy(&bytes[80 + offsetInTile], &value, sizeof value);
   const uint64_t checksum = Checksum(bytes);
   std::memcpy(&bytes[32], &checksum, sizeof checksum);
   return bytes;
+}
+
+int32_t TileHeaderInt(const std::string& bytes, size_t index) {
+  int32_t value;
+  std::memcpy(&value, &bytes[80 + index * 4], sizeof value);
+  return value;
+}
+
+// Offset of the first polygon's triangle count in its height detail: after the
+// header, the vertices (12 bytes each), polygons (32) and links (12) come the
+// 12-byte detail records, the triangle count at byte 9 of each.
+size_t FirstDetailTriangleCount(const std::string& bytes) {
+  const size_t vertCount = static_cast<size_t>(TileHeaderInt(bytes, 7));
+  const size_t polyCount = static_cast<size_t>(TileHeaderInt(bytes, 6));
+  const size_t linkCount = static_cast<size_t>(TileHeaderInt(bytes, 8));
+  return 100 + vertCount * 12 + polyCount * 32 + linkCount * 12 + 9;
 }
 
 std::string ReadBytes(const fs::path& path) {
@@ -424,8 +442,11 @@ TEST_F(NavMeshCacheTest, CorruptCacheIsLoggedRebuiltAndRewritten) {
       {"flipped byte in a tile", flipped(good.size() / 2), "checksum"},
       {"flipped byte in the payload length", flipped(24), "truncated or padded"},
       {"flipped byte in the checksum", flipped(32), "checksum"},
-      {"tile header lies, checksum recomputed", TileClaimingPolygons(good, 1 << 30),
+      {"tile claims a billion polygons", PatchedTile(good, 24, int32_t{1} << 30),
        "tile counts are out of range"},
+      {"tile box moved off its square", PatchedTile(good, 72, 1.0e6f), "not its square of the grid"},
+      {"polygon without height detail triangles",
+       PatchedTile(good, FirstDetailTriangleCount(good), uint8_t{0}), "height detail 0 is out of range"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
