@@ -361,7 +361,7 @@ TEST(Setup, RecordsWheelAnglesCentreOfMassAndMaterials) {
 // The real thing: a player body driven into a traffic car on its rails.
 TEST(PhysicalRamming, APlayerBodyDrivenIntoATrafficCarKnocksItOffItsRails) {
   TrafficVehicleWorld world(ActionWhenHit::StopBecomePhysical, FlatGround);
-  TrafficCar& car = world.AddCar(kCarPos);
+  TrafficCar& car = world.AddCar({0.0f, 0.1f, 0.0f});
   car.handler->SetWheelCollidersActive(false);
   Rigidbody& player = world.AddBody("Player", "Player", {0.0f, 0.65f, 12.0f});
   world.rt.Frames(10);
@@ -376,7 +376,7 @@ TEST(PhysicalRamming, APlayerBodyDrivenIntoATrafficCarKnocksItOffItsRails) {
   EXPECT_FALSE(car.body->isKinematic());
   // On its rails it stood like a wall; free now, it drifts the way it was hit and drops onto its wheels.
   EXPECT_LT(car.root->node().position().z, -0.1f);
-  EXPECT_LT(car.root->node().position().y, kCarPos.y - 0.2f);
+  EXPECT_LT(car.root->node().position().y, 0.1f);
 }
 
 }  // namespace

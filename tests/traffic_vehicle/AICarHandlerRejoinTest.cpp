@@ -111,7 +111,8 @@ TEST(RejoinPlanner, LanePointsLieAQuarterAcrossFromTheEdgeOnTheOffMeshSide) {
     float medianAngle;
     float laneX;  // a quarter of the 12 m mesh from the left rim either way
   };
-  for (const Case& c : {Case{"near the right edge", 4.0f, 270.0f, -3.0f}, Case{"near the left edge", -4.0f, 90.0f, -3.0f}}) {
+  // (The car stands clear of the ring: the ring's casts would meet its roof.)
+  for (const Case& c : {Case{"right of the centre", 1.0f, 270.0f, -3.0f}, Case{"left of the centre", -1.0f, 90.0f, -3.0f}}) {
     SCOPED_TRACE(c.name);
     RoadWorld road;
     TrafficCar& car = road.Car(c.carX, 10.0f);
@@ -138,8 +139,8 @@ TEST(RejoinPlanner, ARingCentredOnHalfATurnTakesTheFarQuarter) {
   // At the end of a dead-end road, backing away from it: the off-mesh ground lies
   // straight behind the ring's reference, at 150-210 degrees, mean exactly 180.
   RoadWorld road;
-  TrafficCar& car = road.Car(0.0f, 4.0f, 180.0f);
-  const RejoinPlanRun& run = road.Plan(car, {0.0f, 0.0f, 18.0f});
+  TrafficCar& car = road.Car(0.0f, 6.0f, 180.0f);
+  const RejoinPlanRun& run = road.Plan(car, {0.0f, 0.0f, 20.0f});
   ASSERT_EQ(run.FinalPaths.size(), 1u);
   EXPECT_NEAR(run.MedianAngle, 180.0f, 1e-3f);
   const auto& plan = car.handler->PathData.GeneratedPath;
@@ -161,8 +162,8 @@ TEST(RejoinPlanner, ProbesLookForTheOppositeEdgeFiveMetresApartUpToTwentyMetres)
     RoadWorld road(spec);
     const float rim = c.meshWidth * 0.5f;
     // Far from the road's ends, whose rims would count as the opposite edge.
-    TrafficCar& car = road.Car(rim - 2.0f, 60.0f);
-    const RejoinPlanRun& run = road.Plan(car, {rim - 2.0f, 0.0f, 75.0f});
+    TrafficCar& car = road.Car(rim - 3.2f, 60.0f);
+    const RejoinPlanRun& run = road.Plan(car, {rim - 3.2f, 0.0f, 75.0f});
     ASSERT_EQ(run.FinalPaths.size(), 1u);
     EXPECT_EQ(run.DiffEdgeFound, c.probe > 0);
     const auto& plan = car.handler->PathData.GeneratedPath;

@@ -12,9 +12,11 @@ void BuildTrafficCar(SceneObject& root) {
   body.SetKinematic(true);
   body.SetUseGravity(false);
 
-  // First child: the body collider (the traffic manager's ColliderObj).
+  // First child: the body collider (the traffic manager's ColliderObj). The
+  // root sits on the road, as the manager places it.
   SceneObject& shell = s.CreateObject("Body", &root.node());
   shell.SetLayer(std::string_view("AI"));
+  shell.node().SetLocalPosition({0.0f, 0.7f, 0.0f});
   shell.AddComponent<BoxCollider>().SetSize({1.8f, 1.0f, 4.2f});
 
   SceneObject& off = s.CreateObject("HazardsOff", &root.node());
@@ -32,7 +34,7 @@ void BuildTrafficCar(SceneObject& root) {
   for (const auto& m : mounts) {
     SceneObject& w = s.CreateObject(m.name, &root.node());
     w.SetLayer(std::string_view("Wheel"));
-    w.node().SetLocalPosition({m.x, -0.25f, m.z});
+    w.node().SetLocalPosition({m.x, 0.45f, m.z});
     WheelCollider& wheel = w.AddComponent<WheelCollider>();
     wheel.SetRadius(0.34f);
     wheel.SetSuspensionDistance(0.2f);

@@ -63,6 +63,7 @@ inline const Vector3 kHazardLightPos{0.0f, 1.1f, -2.0f};
 
 // The traffic car of the tests: a 1000 kg box on four wheel colliders, its
 // body renderer with two material slots, hazard-light models and a fire sound.
+// Its origin is on the ground between the wheels.
 void BuildTrafficCar(SceneObject& root);
 // The body look of BuildTrafficCar: a renderer with two material slots on
 // `shell`, which becomes the handler's body renderer. Apart from the colliders,
