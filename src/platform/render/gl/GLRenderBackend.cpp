@@ -170,6 +170,7 @@ struct GLRenderBackend::Impl {
   std::vector<ParticleInstance> particleData;
   std::vector<FlareInstance> flareData;
   std::vector<LineVertex> lineData;
+  std::vector<GLScreenLabel> labels;
 
   // Per-frame light.
   Mat4 lightViewProj;
@@ -789,9 +790,23 @@ void GLRenderBackend::Draw(const RenderFrame& frame) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   bool first = true;
+  d.labels.clear();
   for (const CameraView& view : frame.views) {
     if (!view.camera) continue;
     d.DrawView(view, first, frame, width, height);
+    if (first && frame.debug && !frame.debug->texts.empty()) {
+      const SceneNode& n = view.camera->node();
+      const Mat4 viewProj = Mat4::Perspective(view.camera->fieldOfView, aspect, std::max(view.camera->nearClipPlane, 0.01f),
+                                              std::max(view.camera->farClipPlane, view.camera->nearClipPlane + 0.02f)) *
+                            Mat4::View(n.position(), n.rotation());
+      for (const DebugText& t : frame.debug->texts) {
+        const Vector3 local = Mat4::View(n.position(), n.rotation()).TransformPoint(t.position);
+        if (local.z <= view.camera->nearClipPlane) continue;
+        const Vector3 ndc = viewProj.TransformPoint(t.position);
+        d.labels.push_back({(ndc.x * 0.5f + 0.5f) * static_cast<float>(width),
+                            (0.5f - ndc.y * 0.5f) * static_cast<float>(height), t.text, t.color});
+      }
+    }
     first = false;
   }
 
@@ -865,6 +880,7 @@ uint32_t GLRenderBackend::TextureHandle(const std::shared_ptr<Texture2D>& textur
   return mImpl->textures.Get(texture);
 }
 
+const std::vector<GLScreenLabel>& GLRenderBackend::debugLabels() const { return mImpl->labels; }
 GLRenderSettings& GLRenderBackend::settings() { return mImpl->settings; }
 const GLFrameStats& GLRenderBackend::lastFrameStats() const { return mImpl->stats; }
 long long GLRenderBackend::framesDrawn() const { return mImpl->frames; }

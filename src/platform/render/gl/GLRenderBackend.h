@@ -47,6 +47,14 @@ struct GLFrameStats {
   double cpuMilliseconds = 0.0;  // [Units: ms] time spent in Draw, GPU waits included
 };
 
+// A debug text placed in the world, where it lands in the last frame.
+struct GLScreenLabel {
+  float x = 0.0f;  // [Units: px] from the left
+  float y = 0.0f;  // [Units: px] from the top
+  std::string text;
+  Color color;
+};
+
 class GLRenderBackend;
 
 struct GLRenderBackendResult {
@@ -97,6 +105,10 @@ class GLRenderBackend : public RenderBackend {
   // The GL texture name for a picture (uploading it when new or changed), for
   // the interface's images. 0 is never returned: null draws as white.
   uint32_t TextureHandle(const std::shared_ptr<Texture2D>& texture);
+
+  // DebugDraw's texts of the last frame, seen by its first camera, for the
+  // interface to write over the scene.
+  const std::vector<GLScreenLabel>& debugLabels() const;
 
   GLRenderSettings& settings();
   const GLFrameStats& lastFrameStats() const;

@@ -287,6 +287,16 @@ void ImGuiCanvas::Draw(int width, int height) {
     }
   }
 
+  // Debug texts placed in the world, beneath the interface.
+  for (const GLScreenLabel& label : mRenderer.debugLabels()) {
+    const float size = std::max(14.0f, 22.0f * map.sy);
+    ImFont* font = mImpl->FontFor(size);
+    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, label.text.c_str());
+    const ImVec2 at(label.x - extent.x * 0.5f, label.y - extent.y * 0.5f);
+    dl->AddRectFilled(ImVec2(at.x - 3, at.y - 1), ImVec2(at.x + extent.x + 3, at.y + extent.y + 1), IM_COL32(0, 0, 0, 120));
+    dl->AddText(font, size, at, ToU32(label.color), label.text.c_str());
+  }
+
   // The interface, in drawing order.
   mImpl->Layout();
   UIButton* held = mPressed.get();

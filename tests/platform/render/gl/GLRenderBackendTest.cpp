@@ -249,6 +249,19 @@ TEST_F(GLRenderBackendTest, AWheelModelTurnsWithItsWheelsSteering) {
   }
 }
 
+TEST_F(GLRenderBackendTest, DebugLinesAreDrawnAndDebugTextsLandWhereTheirPointIsSeen) {
+  rt->Load("S", [&](Scene& s) { AddCamera(s, {0, 0, 0}, {0, 0, 1}, Color(0, 0, 0)); });
+  DebugDraw::Line({-5, 0, 10}, {5, 0, 10}, Color(0, 1, 0));
+  DebugDraw::Text3D({0, 0, 10}, "lane 3", Color(1, 1, 0));
+  DebugDraw::Text3D({0, 0, -10}, "behind", Color(1, 1, 0));
+  Frames(1);
+  EXPECT_EQ(At(0.3f, 0.5f).g, 255);
+  ASSERT_EQ(backend->debugLabels().size(), 1u);
+  EXPECT_EQ(backend->debugLabels()[0].text, "lane 3");
+  EXPECT_NEAR(backend->debugLabels()[0].x, kWidth / 2.0f, 0.5f);
+  EXPECT_NEAR(backend->debugLabels()[0].y, kHeight / 2.0f, 0.5f);
+}
+
 TEST_F(GLRenderBackendTest, ABurntMaterialIsDrawnDarkerThanTheSameColourUnburnt) {
   rt->Load("S", [&](Scene& s) {
     AddCamera(s, {0, 0, -4}, {0, 0, 0});
