@@ -34,7 +34,9 @@ class CrateDrop : public Component {
 
 }  // namespace
 
-void DemoPhysics::AddGround(SceneObject& object, const Vector3& size) { object.AddComponent<BoxCollider>().SetSize(size); }
+void DemoPhysics::AddGround(SceneObject& object, const Vector3& size) {
+  object.AddComponent<BoxCollider>().SetSize(size);
+}
 
 void DemoPhysics::MakeTumbling(SceneObject& crate, const Vector3& from) {
   crate.AddComponent<BoxCollider>();

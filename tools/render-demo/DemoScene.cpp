@@ -1,7 +1,5 @@
 #include "tools/render-demo/DemoScene.h"
 
-#include "tools/render-demo/DemoPhysics.h"
-
 #include <cmath>
 #include <memory>
 #include <string>
@@ -14,6 +12,7 @@
 #include "platform/render/Render.h"
 #include "platform/ui/UI.h"
 #include "platform/vehicle/OnScreenControls.h"
+#include "tools/render-demo/DemoPhysics.h"
 
 namespace pc {
 
@@ -69,11 +68,11 @@ std::shared_ptr<Mesh> Ramp(float width, float length, float height) {
   const Vector3 ct(hw, height, hl), et(-hw, height, hl);
   const Vector3 center(0, height * 0.3f, hl * 0.3f);
   auto out = [&](Vector3 p, Vector3 q, Vector3 r) { return (p + q + r) / 3.0f - center; };
-  AddQuad(d, a, b, ct, et, out(a, b, ct));           // slope
-  AddQuad(d, e, c, ct, et, out(e, c, ct));           // back
-  AddTriangle(d, b, c, ct, out(b, c, ct));           // right side
-  AddTriangle(d, a, e, et, out(a, e, et));           // left side
-  AddQuad(d, a, b, c, e, Vector3::down());           // bottom
+  AddQuad(d, a, b, ct, et, out(a, b, ct));  // slope
+  AddQuad(d, e, c, ct, et, out(e, c, ct));  // back
+  AddTriangle(d, b, c, ct, out(b, c, ct));  // right side
+  AddTriangle(d, a, e, et, out(a, e, et));  // left side
+  AddQuad(d, a, b, c, e, Vector3::down());  // bottom
   return MeshFrom(std::move(d), "Ramp");
 }
 
@@ -92,8 +91,8 @@ SceneObject& Box(Scene& s, const std::string& name, Vector3 size, Vector3 pos, M
 // Spins the wheels by the distance driven and turns the front ones by `steer`.
 class DemoWheels : public Component {
  public:
-  std::vector<Ref<SceneObject>> spinning;   // every wheel mesh
-  std::vector<Ref<SceneObject>> steering;   // the front wheels' pivots
+  std::vector<Ref<SceneObject>> spinning;  // every wheel mesh
+  std::vector<Ref<SceneObject>> steering;  // the front wheels' pivots
   float radius = 0.36f;
   float speed = 0.0f;  // [Units: m/s]
   float steer = 0.0f;  // [Units: degrees]
@@ -113,8 +112,8 @@ class DemoWheels : public Component {
 // Drives along +z, weaving a little, and starts over at the end of the street.
 class DemoCruise : public Component {
  public:
-  float speed = 8.0f;      // [Units: m/s]
-  float weave = 0.0f;      // [Units: m] side-to-side amplitude
+  float speed = 8.0f;  // [Units: m/s]
+  float weave = 0.0f;  // [Units: m] side-to-side amplitude
   float startZ = -40.0f;
   float endZ = 200.0f;
   float laneX = 1.75f;
@@ -204,7 +203,8 @@ struct CarLook {
   float wheelBase;
 };
 
-SceneObject& Car(Scene& s, const CarLook& look, Vector3 pos, float yaw, std::vector<Ref<SceneObject>>* wheelsOut = nullptr,
+SceneObject& Car(Scene& s, const CarLook& look, Vector3 pos, float yaw,
+                 std::vector<Ref<SceneObject>>* wheelsOut = nullptr,
                  std::vector<Ref<SceneObject>>* pivotsOut = nullptr, MaterialPtr bodyMaterial = nullptr) {
   SceneObject& car = s.CreateObject(look.name);
   car.SetLayer(std::string_view("AI"));
@@ -254,7 +254,8 @@ ParticleSystem& Effect(Scene& s, const std::string& name, SceneNode* parent, Vec
   return o.AddComponent<ParticleSystem>();
 }
 
-UIRect& Widget(Scene& s, const std::string& name, SceneNode* parent, Vector2 anchor, Vector2 size, Vector2 offset = {}) {
+UIRect& Widget(Scene& s, const std::string& name, SceneNode* parent, Vector2 anchor, Vector2 size,
+               Vector2 offset = {}) {
   SceneObject& o = s.CreateObject(name, parent);
   o.SetLayer(std::string_view("UI"));
   UIRect& r = o.AddComponent<UIRect>();
@@ -262,8 +263,8 @@ UIRect& Widget(Scene& s, const std::string& name, SceneNode* parent, Vector2 anc
   return r;
 }
 
-UIText& Label(Scene& s, const std::string& name, SceneNode* parent, Vector2 anchor, Vector2 size, Vector2 offset,
-              const std::string& text, int fontSize, TextAnchor align) {
+UIText& Label(Scene& s, const std::string& name, SceneNode* parent, Vector2 anchor, Vector2 size,
+              Vector2 offset, const std::string& text, int fontSize, TextAnchor align) {
   UIRect& r = Widget(s, name, parent, anchor, size, offset);
   UIText& t = r.owner().AddComponent<UIText>(text);
   t.fontSize = fontSize;
@@ -271,8 +272,8 @@ UIText& Label(Scene& s, const std::string& name, SceneNode* parent, Vector2 anch
   return t;
 }
 
-UIButton& Button(Scene& s, const std::string& name, SceneNode* parent, Vector2 anchor, Vector2 size, Vector2 offset,
-                 const std::string& caption, Color color) {
+UIButton& Button(Scene& s, const std::string& name, SceneNode* parent, Vector2 anchor, Vector2 size,
+                 Vector2 offset, const std::string& caption, Color color) {
   UIRect& r = Widget(s, name, parent, anchor, size, offset);
   UIImage& image = r.owner().AddComponent<UIImage>();
   image.sprite = "button";
@@ -296,8 +297,8 @@ void BuildHud(Scene& s) {
   // Cash and fuel, top left.
   UIRect& info = Widget(s, "InfoPanel", root, {0, 1}, {470, 190}, {30, -30});
   info.owner().AddComponent<UIPanel>().background = Color(0.0f, 0.0f, 0.0f, 0.45f);
-  Label(s, "CashText", &info.node(), {0, 1}, {420, 70}, {24, -14}, "$ 12,500", 58, TextAnchor::UpperLeft).color =
-      Color(0.45f, 1.0f, 0.45f);
+  Label(s, "CashText", &info.node(), {0, 1}, {420, 70}, {24, -14}, "$ 12,500", 58, TextAnchor::UpperLeft)
+      .color = Color(0.45f, 1.0f, 0.45f);
   Label(s, "FuelLabel", &info.node(), {0, 0}, {120, 40}, {24, 72}, "FUEL", 30, TextAnchor::MiddleLeft);
   UIRect& gaugeBack = Widget(s, "FuelGaugeBack", &info.node(), {0, 0}, {290, 34}, {150, 75});
   gaugeBack.owner().AddComponent<UIImage>().color = Color(0.15f, 0.15f, 0.15f, 0.9f);
@@ -314,7 +315,8 @@ void BuildHud(Scene& s) {
   Button(s, "PauseButton", root, {1, 1}, {110, 110}, {-30, -30}, "II", Color(0.1f, 0.1f, 0.12f, 0.7f));
   Button(s, "CameraButton", root, {1, 1}, {110, 110}, {-160, -30}, "CAM", Color(0.1f, 0.1f, 0.12f, 0.7f));
   Button(s, "SirenButton", root, {1, 1}, {110, 110}, {-290, -30}, "(( ))", Color(0.75f, 0.1f, 0.1f, 0.8f));
-  UIButton& reset = Button(s, "ResetButton", root, {1, 1}, {110, 110}, {-420, -30}, "R", Color(0.1f, 0.1f, 0.12f, 0.7f));
+  UIButton& reset =
+      Button(s, "ResetButton", root, {1, 1}, {110, 110}, {-420, -30}, "R", Color(0.1f, 0.1f, 0.12f, 0.7f));
   reset.interactable = false;
 
   // Speed and revs, bottom centre.
@@ -336,8 +338,8 @@ void BuildHud(Scene& s) {
   Label(s, "SpeedText", &hub.node(), {0.5f, 0.5f}, {110, 110}, {}, "87\nkm/h", 34, TextAnchor::MiddleCenter);
 
   // A stunt message, top centre.
-  Label(s, "StuntText", root, {0.5f, 1}, {900, 90}, {0, -40}, "JUMP 24.3 m", 64, TextAnchor::MiddleCenter).color =
-      Color(1.0f, 0.9f, 0.2f);
+  Label(s, "StuntText", root, {0.5f, 1}, {900, 90}, {0, -40}, "JUMP 24.3 m", 64, TextAnchor::MiddleCenter)
+      .color = Color(1.0f, 0.9f, 0.2f);
 }
 
 }  // namespace
@@ -347,7 +349,8 @@ void DemoScene::Build(Scene& s, const std::string& view) {
   SceneObject& ground = s.CreateObject("Ground");
   ground.SetLayer(std::string_view("Ground"));
   ground.node().SetPosition({0, -0.02f, 0});
-  ground.AddComponent<MeshRenderer>(MeshBuilder::Plane(1200, 1200, 4), Mat("Grass", Color(0.32f, 0.42f, 0.24f)));
+  ground.AddComponent<MeshRenderer>(MeshBuilder::Plane(1200, 1200, 4),
+                                    Mat("Grass", Color(0.32f, 0.42f, 0.24f)));
   SceneObject& groundCollider = s.CreateObject("GroundCollider");
   groundCollider.node().SetPosition({0, -0.5f, 0});
   DemoPhysics::AddGround(groundCollider, {1200, 1, 1200});
@@ -356,7 +359,8 @@ void DemoScene::Build(Scene& s, const std::string& view) {
   AddGroundRect(road, -7.0f, -300.0f, 7.0f, 500.0f, 0.0f);
   SceneObject& roadObj = s.CreateObject("Road");
   roadObj.SetLayer(std::string_view("Road"));
-  roadObj.AddComponent<MeshRenderer>(MeshFrom(std::move(road), "Road"), Mat("Asphalt", Color(0.2f, 0.2f, 0.22f)));
+  roadObj.AddComponent<MeshRenderer>(MeshFrom(std::move(road), "Road"),
+                                     Mat("Asphalt", Color(0.2f, 0.2f, 0.22f)));
 
   MeshData dashes, centre;
   for (float z = -300.0f; z < 500.0f; z += 9.0f)
@@ -364,12 +368,14 @@ void DemoScene::Build(Scene& s, const std::string& view) {
   for (float x : {-0.18f, 0.18f}) AddGroundRect(centre, x - 0.07f, -300.0f, x + 0.07f, 500.0f, 0.0f);
   SceneObject& marks = s.CreateObject("LaneMarkings");
   marks.SetLayer(std::string_view("Road"));
-  marks.AddComponent<MeshRenderer>(MeshFrom(std::move(dashes), "Dashes"),
-                                   Mat("LaneWhite", Color(0.95f, 0.95f, 0.92f, 0.9f), ShaderKind::LaneMarking));
+  marks.AddComponent<MeshRenderer>(
+      MeshFrom(std::move(dashes), "Dashes"),
+      Mat("LaneWhite", Color(0.95f, 0.95f, 0.92f, 0.9f), ShaderKind::LaneMarking));
   SceneObject& centreLine = s.CreateObject("CentreLine");
   centreLine.SetLayer(std::string_view("Road"));
-  centreLine.AddComponent<MeshRenderer>(MeshFrom(std::move(centre), "Centre"),
-                                        Mat("LaneYellow", Color(0.95f, 0.75f, 0.1f, 0.9f), ShaderKind::LaneMarking));
+  centreLine.AddComponent<MeshRenderer>(
+      MeshFrom(std::move(centre), "Centre"),
+      Mat("LaneYellow", Color(0.95f, 0.75f, 0.1f, 0.9f), ShaderKind::LaneMarking));
 
   auto pavement = Mat("Pavement", Color(0.62f, 0.6f, 0.57f));
   auto kerb = Mat("Kerb", Color(0.78f, 0.77f, 0.74f));
@@ -392,12 +398,13 @@ void DemoScene::Build(Scene& s, const std::string& view) {
       const float x = side * (11.5f + width * 0.5f);
       SceneObject& b = Box(s, "Building" + std::to_string(n), {width, height, depth}, {x, height * 0.5f, z},
                            Mat("Facade" + std::to_string(n % 6), facades[n % 6]), nullptr, "Buildings");
-      Box(s, "RoofEdge", {width + 0.6f, 0.5f, depth + 0.6f}, {0, height * 0.5f + 0.25f, 0}, roof, &b.node(), "Buildings");
+      Box(s, "RoofEdge", {width + 0.6f, 0.5f, depth + 0.6f}, {0, height * 0.5f + 0.25f, 0}, roof, &b.node(),
+          "Buildings");
       // Rows of dark windows on the street side.
       auto glass = Mat("Window", Color(0.16f, 0.2f, 0.26f));
       for (float wy = 3.0f; wy < height - 2.0f; wy += 3.5f)
-        Box(s, "Windows", {0.1f, 1.6f, depth * 0.8f}, {-side * (width * 0.5f + 0.05f), wy - height * 0.5f, 0}, glass,
-            &b.node(), "Buildings");
+        Box(s, "Windows", {0.1f, 1.6f, depth * 0.8f}, {-side * (width * 0.5f + 0.05f), wy - height * 0.5f, 0},
+            glass, &b.node(), "Buildings");
     }
   SceneObject& water = s.CreateObject("Canal");
   water.SetLayer(std::string_view("Water"));
@@ -411,12 +418,18 @@ void DemoScene::Build(Scene& s, const std::string& view) {
   ramp.node().SetPosition({-4.2f, 0.0f, 34.0f});
   ramp.AddComponent<MeshRenderer>(Ramp(4.0f, 7.0f, 1.4f), Mat("RampPaint", Color(0.85f, 0.45f, 0.1f)));
   for (int i = 0; i < 6; ++i)
-    Box(s, "Cone", {0.35f, 0.7f, 0.35f}, {-6.2f + 0.1f * static_cast<float>(i), 0.35f, 8.0f + 2.5f * static_cast<float>(i)},
+    Box(s, "Cone", {0.35f, 0.7f, 0.35f},
+        {-6.2f + 0.1f * static_cast<float>(i), 0.35f, 8.0f + 2.5f * static_cast<float>(i)},
         Mat("ConeOrange", Color(1.0f, 0.35f, 0.05f)), nullptr, "Props");
 
   // The police car: white with a dark stripe, a light bar with two flares.
-  CarLook police{"PoliceCar", {1.85f, 0.72f, 4.6f}, {0.95f, 0.95f, 0.96f}, {1.6f, 0.6f, 2.2f}, {0, 0.3f, -0.2f},
-                 {0.12f, 0.14f, 0.18f}, 2.7f};
+  CarLook police{"PoliceCar",
+                 {1.85f, 0.72f, 4.6f},
+                 {0.95f, 0.95f, 0.96f},
+                 {1.6f, 0.6f, 2.2f},
+                 {0, 0.3f, -0.2f},
+                 {0.12f, 0.14f, 0.18f},
+                 2.7f};
   std::vector<Ref<SceneObject>> wheels, pivots;
   SceneObject& car = Car(s, police, {1.75f, 0, -40.0f}, 0.0f, &wheels, &pivots);
   car.SetLayer(std::string_view("Player"));
@@ -457,14 +470,44 @@ void DemoScene::Build(Scene& s, const std::string& view) {
 
   // Traffic: distinct colours and shapes, some parked, some driving.
   const CarLook looks[] = {
-      {"Sedan", {1.8f, 0.7f, 4.4f}, {0.7f, 0.08f, 0.08f}, {1.55f, 0.55f, 2.1f}, {0, 0.27f, -0.2f}, {0.15f, 0.16f, 0.2f}, 2.6f},
-      {"Taxi", {1.8f, 0.72f, 4.5f}, {0.98f, 0.78f, 0.05f}, {1.55f, 0.58f, 2.2f}, {0, 0.29f, -0.1f}, {0.2f, 0.2f, 0.22f}, 2.7f},
-      {"Van", {2.0f, 1.5f, 5.0f}, {0.2f, 0.5f, 0.3f}, {1.9f, 0.4f, 3.2f}, {0, 0.2f, -0.6f}, {0.2f, 0.5f, 0.3f}, 3.2f},
-      {"Truck", {2.3f, 1.3f, 2.2f}, {0.15f, 0.3f, 0.7f}, {2.4f, 2.2f, 5.2f}, {0, 0.45f, -3.6f}, {0.85f, 0.85f, 0.85f}, 2.2f},
-      {"Hatch", {1.7f, 0.75f, 3.8f}, {0.2f, 0.55f, 0.85f}, {1.5f, 0.62f, 2.0f}, {0, 0.31f, -0.5f}, {0.12f, 0.14f, 0.16f}, 2.4f},
+      {"Sedan",
+       {1.8f, 0.7f, 4.4f},
+       {0.7f, 0.08f, 0.08f},
+       {1.55f, 0.55f, 2.1f},
+       {0, 0.27f, -0.2f},
+       {0.15f, 0.16f, 0.2f},
+       2.6f},
+      {"Taxi",
+       {1.8f, 0.72f, 4.5f},
+       {0.98f, 0.78f, 0.05f},
+       {1.55f, 0.58f, 2.2f},
+       {0, 0.29f, -0.1f},
+       {0.2f, 0.2f, 0.22f},
+       2.7f},
+      {"Van",
+       {2.0f, 1.5f, 5.0f},
+       {0.2f, 0.5f, 0.3f},
+       {1.9f, 0.4f, 3.2f},
+       {0, 0.2f, -0.6f},
+       {0.2f, 0.5f, 0.3f},
+       3.2f},
+      {"Truck",
+       {2.3f, 1.3f, 2.2f},
+       {0.15f, 0.3f, 0.7f},
+       {2.4f, 2.2f, 5.2f},
+       {0, 0.45f, -3.6f},
+       {0.85f, 0.85f, 0.85f},
+       2.2f},
+      {"Hatch",
+       {1.7f, 0.75f, 3.8f},
+       {0.2f, 0.55f, 0.85f},
+       {1.5f, 0.62f, 2.0f},
+       {0, 0.31f, -0.5f},
+       {0.12f, 0.14f, 0.16f},
+       2.4f},
   };
-  const Vector3 spots[] = {{-1.75f, 0, -20.0f}, {5.25f, 0, -10.0f}, {-5.25f, 0, 5.0f}, {1.75f, 0, 22.0f}, {-1.75f, 0, 45.0f},
-                           {5.25f, 0, 60.0f}};
+  const Vector3 spots[] = {{-1.75f, 0, -20.0f}, {5.25f, 0, -10.0f}, {-5.25f, 0, 5.0f},
+                           {1.75f, 0, 22.0f},   {-1.75f, 0, 45.0f}, {5.25f, 0, 60.0f}};
   for (int i = 0; i < 6; ++i) {
     const CarLook& look = looks[i % 5];
     const bool oncoming = spots[i].x < 0;
@@ -536,8 +579,8 @@ void DemoScene::Build(Scene& s, const std::string& view) {
   boom.shape.angle = 80.0f;
 
   // A crate that falls and tumbles, drawn between physics steps.
-  SceneObject& crate = Box(s, "Crate", {1.0f, 1.0f, 1.0f}, {5.0f, 7.0f, -18.0f}, Mat("Crate", Color(0.6f, 0.42f, 0.22f)),
-                           nullptr, "Props");
+  SceneObject& crate = Box(s, "Crate", {1.0f, 1.0f, 1.0f}, {5.0f, 7.0f, -18.0f},
+                           Mat("Crate", Color(0.6f, 0.42f, 0.22f)), nullptr, "Props");
   DemoPhysics::MakeTumbling(crate, {5.0f, 7.0f, -18.0f});
 
   // The camera, chasing the police car.

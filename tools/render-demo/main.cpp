@@ -3,7 +3,6 @@
 //   render-demo                                  drive by in a window
 //   render-demo --screenshot demo.png --frames 150   save frame 150 and quit
 #include <CLI/CLI.hpp>
-
 #include <chrono>
 #include <thread>
 
@@ -22,7 +21,8 @@ int main(int argc, char** argv) {
   std::string view = "chase";
   CLI::App cli{"Patrol City render demo: a street with traffic, effects and a HUD."};
   cli.add_option("--screenshot", settings.screenshotPath, "Save a PNG of the last frame and quit");
-  cli.add_option("--frames", frames, "Frames to run (and the frame of the screenshot)")->check(CLI::PositiveNumber);
+  cli.add_option("--frames", frames, "Frames to run (and the frame of the screenshot)")
+      ->check(CLI::PositiveNumber);
   cli.add_option("--width", settings.window.width, "Window width in pixels")->check(CLI::Range(64, 8192));
   cli.add_option("--height", settings.window.height, "Window height in pixels")->check(CLI::Range(64, 8192));
   cli.add_option("--dt", dt, "Fixed frame time in seconds (default: real time; 1/60 with --screenshot)")

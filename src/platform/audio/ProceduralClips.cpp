@@ -32,7 +32,9 @@ class Noise {
   uint32_t mState;
 };
 
-std::vector<float> Buffer(double seconds) { return std::vector<float>(static_cast<size_t>(seconds * kRate + 0.5)); }
+std::vector<float> Buffer(double seconds) {
+  return std::vector<float>(static_cast<size_t>(seconds * kRate + 0.5));
+}
 
 void Normalize(std::vector<float>& s, float peak) {
   float hi = 0.0f;
@@ -240,13 +242,27 @@ bool SameName(std::string_view a, std::string_view b) {
 std::shared_ptr<AudioClip> ProceduralClips::Generate(ProceduralClip kind) {
   std::vector<float> samples;
   switch (kind) {
-    case ProceduralClip::Engine: samples = MakeEngine(); break;
-    case ProceduralClip::Siren: samples = MakeSiren(); break;
-    case ProceduralClip::Horn: samples = MakeHorn(); break;
-    case ProceduralClip::BigHit: samples = MakeBigHit(); break;
-    case ProceduralClip::SmallHit: samples = MakeSmallHit(); break;
-    case ProceduralClip::Fire: samples = MakeFire(); break;
-    case ProceduralClip::Click: samples = MakeClick(); break;
+    case ProceduralClip::Engine:
+      samples = MakeEngine();
+      break;
+    case ProceduralClip::Siren:
+      samples = MakeSiren();
+      break;
+    case ProceduralClip::Horn:
+      samples = MakeHorn();
+      break;
+    case ProceduralClip::BigHit:
+      samples = MakeBigHit();
+      break;
+    case ProceduralClip::SmallHit:
+      samples = MakeSmallHit();
+      break;
+    case ProceduralClip::Fire:
+      samples = MakeFire();
+      break;
+    case ProceduralClip::Click:
+      samples = MakeClick();
+      break;
   }
   return AudioClip::FromSamples(Name(kind), std::move(samples), 1, kSampleRate);
 }
@@ -266,13 +282,20 @@ void ProceduralClips::Prepare() {
 
 const char* ProceduralClips::Name(ProceduralClip kind) {
   switch (kind) {
-    case ProceduralClip::Engine: return "Engine";
-    case ProceduralClip::Siren: return "Siren";
-    case ProceduralClip::Horn: return "Horn";
-    case ProceduralClip::BigHit: return "BigHit";
-    case ProceduralClip::SmallHit: return "SmallHit";
-    case ProceduralClip::Fire: return "Fire";
-    case ProceduralClip::Click: return "Click";
+    case ProceduralClip::Engine:
+      return "Engine";
+    case ProceduralClip::Siren:
+      return "Siren";
+    case ProceduralClip::Horn:
+      return "Horn";
+    case ProceduralClip::BigHit:
+      return "BigHit";
+    case ProceduralClip::SmallHit:
+      return "SmallHit";
+    case ProceduralClip::Fire:
+      return "Fire";
+    case ProceduralClip::Click:
+      return "Click";
   }
   return "?";
 }

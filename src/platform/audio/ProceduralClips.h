@@ -25,8 +25,8 @@ class ProceduralClips {
  public:
   static constexpr int kSampleRate = 44100;
   static constexpr std::array<ProceduralClip, 7> kAll = {
-      ProceduralClip::Engine, ProceduralClip::Siren, ProceduralClip::Horn,  ProceduralClip::BigHit,
-      ProceduralClip::SmallHit, ProceduralClip::Fire, ProceduralClip::Click};
+      ProceduralClip::Engine,   ProceduralClip::Siren, ProceduralClip::Horn, ProceduralClip::BigHit,
+      ProceduralClip::SmallHit, ProceduralClip::Fire,  ProceduralClip::Click};
 
   // Shared copy, made on first use (any thread) and kept for the program's life.
   static std::shared_ptr<AudioClip> Get(ProceduralClip kind);

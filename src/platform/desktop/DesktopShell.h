@@ -70,8 +70,8 @@ class DesktopShell {
   std::unique_ptr<Window> mWindow;
   GLRenderBackend* mRenderer = nullptr;  // owned by the RenderSystem
   std::unique_ptr<ImGuiCanvas> mCanvas;
-  SdlAudioOutput* mSound = nullptr;      // owned by the AudioSystem
-  Hook* mHook = nullptr;                 // owned by the runtime
+  SdlAudioOutput* mSound = nullptr;  // owned by the AudioSystem
+  Hook* mHook = nullptr;             // owned by the runtime
 };
 
 }  // namespace pc

@@ -1,9 +1,9 @@
-#include "platform/audio/ProceduralClips.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+
+#include "platform/audio/ProceduralClips.h"
 
 namespace pc {
 namespace {
@@ -27,10 +27,11 @@ TEST(ProceduralClips, EveryClipIsAudibleMonoAt44kHzWithinFullScaleAndTheSameOnEv
     const char* name;
     float minSeconds, maxSeconds;
   };
-  const Expect table[] = {{ProceduralClip::Engine, "Engine", 0.2f, 2.0f},   {ProceduralClip::Siren, "Siren", 2.0f, 8.0f},
-                          {ProceduralClip::Horn, "Horn", 0.3f, 1.5f},       {ProceduralClip::BigHit, "BigHit", 0.6f, 2.0f},
-                          {ProceduralClip::SmallHit, "SmallHit", 0.1f, 0.6f}, {ProceduralClip::Fire, "Fire", 1.0f, 6.0f},
-                          {ProceduralClip::Click, "Click", 0.005f, 0.1f}};
+  const Expect table[] = {
+      {ProceduralClip::Engine, "Engine", 0.2f, 2.0f},     {ProceduralClip::Siren, "Siren", 2.0f, 8.0f},
+      {ProceduralClip::Horn, "Horn", 0.3f, 1.5f},         {ProceduralClip::BigHit, "BigHit", 0.6f, 2.0f},
+      {ProceduralClip::SmallHit, "SmallHit", 0.1f, 0.6f}, {ProceduralClip::Fire, "Fire", 1.0f, 6.0f},
+      {ProceduralClip::Click, "Click", 0.005f, 0.1f}};
   for (const Expect& e : table) {
     SCOPED_TRACE(e.name);
     auto clip = ProceduralClips::Generate(e.kind);
@@ -62,7 +63,8 @@ TEST(ProceduralClips, LoopsRunOnFromTheirEndIntoTheirStartWithoutAClick) {
 }
 
 TEST(ProceduralClips, OneShotsStartAndEndInSilenceAndHitsFadeAway) {
-  for (ProceduralClip kind : {ProceduralClip::Horn, ProceduralClip::BigHit, ProceduralClip::SmallHit, ProceduralClip::Click}) {
+  for (ProceduralClip kind :
+       {ProceduralClip::Horn, ProceduralClip::BigHit, ProceduralClip::SmallHit, ProceduralClip::Click}) {
     auto clip = ProceduralClips::Get(kind);
     SCOPED_TRACE(clip->name());
     EXPECT_NEAR(clip->samples().front(), 0.0f, 0.02f);
@@ -70,7 +72,8 @@ TEST(ProceduralClips, OneShotsStartAndEndInSilenceAndHitsFadeAway) {
   }
   const auto& hit = ProceduralClips::Get(ProceduralClip::BigHit)->samples();
   const size_t tenth = hit.size() / 10;
-  EXPECT_GT(Rms(hit, 0, tenth), 4.0f * Rms(hit, hit.size() - tenth, tenth)) << "loud at the impact, quiet at the end";
+  EXPECT_GT(Rms(hit, 0, tenth), 4.0f * Rms(hit, hit.size() - tenth, tenth))
+      << "loud at the impact, quiet at the end";
 }
 
 TEST(ProceduralClips, SharedClipsAreMadeOnceAndFoundByName) {

@@ -1,9 +1,8 @@
-#include "platform/desktop/DesktopShell.h"
-
 #include <gtest/gtest.h>
 
 #include "HeadlessRuntime.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/desktop/DesktopShell.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/sdl/SdlInputBackend.h"
 #include "platform/os/Screen.h"

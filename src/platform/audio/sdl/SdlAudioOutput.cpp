@@ -83,14 +83,19 @@ void SdlAudioOutput::Submit(const AudioMix& mix) {
   mImpl->fresh = true;
 }
 
-int SdlAudioOutput::sampleRate() const { return mImpl->spec.freq; }
+int SdlAudioOutput::sampleRate() const {
+  return mImpl->spec.freq;
+}
 
 std::string SdlAudioOutput::Describe() const {
   const char* driver = SDL_GetCurrentAudioDriver();
   return std::string(driver ? driver : "?") + ", " + std::to_string(mImpl->spec.freq) + " Hz, " +
-         std::to_string(mImpl->spec.channels) + " channels, " + std::to_string(mImpl->spec.samples) + " frames";
+         std::to_string(mImpl->spec.channels) + " channels, " + std::to_string(mImpl->spec.samples) +
+         " frames";
 }
 
-long long SdlAudioOutput::framesRendered() const { return mImpl->frames.load(std::memory_order_relaxed); }
+long long SdlAudioOutput::framesRendered() const {
+  return mImpl->frames.load(std::memory_order_relaxed);
+}
 
 }  // namespace pc

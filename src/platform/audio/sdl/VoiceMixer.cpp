@@ -122,7 +122,8 @@ void VoiceMixer::Render(float* out, int frames) {
   // so a finished one-shot does not start again.
   mVoices.erase(std::remove_if(mVoices.begin(), mVoices.end(),
                                [](const Voice& v) {
-                                 const bool silent = v.rampFrames == 0 && v.gainLeft <= 0.0f && v.gainRight <= 0.0f;
+                                 const bool silent =
+                                     v.rampFrames == 0 && v.gainLeft <= 0.0f && v.gainRight <= 0.0f;
                                  return !v.listed && (silent || v.ended);
                                }),
                 mVoices.end());

@@ -18,57 +18,118 @@ Key KeyFromScancode(SDL_Scancode code) {
   if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12)
     return static_cast<Key>(static_cast<int>(Key::F1) + (code - SDL_SCANCODE_F1));
   switch (code) {
-    case SDL_SCANCODE_0: return Key::Digit0;
-    case SDL_SCANCODE_ESCAPE: return Key::Escape;
-    case SDL_SCANCODE_AC_BACK: return Key::Escape;  // a phone's back key
-    case SDL_SCANCODE_RETURN: return Key::Enter;
-    case SDL_SCANCODE_KP_ENTER: return Key::Enter;
-    case SDL_SCANCODE_TAB: return Key::Tab;
-    case SDL_SCANCODE_SPACE: return Key::Space;
-    case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
-    case SDL_SCANCODE_DELETE: return Key::Delete;
-    case SDL_SCANCODE_INSERT: return Key::Insert;
-    case SDL_SCANCODE_HOME: return Key::Home;
-    case SDL_SCANCODE_END: return Key::End;
-    case SDL_SCANCODE_PAGEUP: return Key::PageUp;
-    case SDL_SCANCODE_PAGEDOWN: return Key::PageDown;
-    case SDL_SCANCODE_UP: return Key::UpArrow;
-    case SDL_SCANCODE_DOWN: return Key::DownArrow;
-    case SDL_SCANCODE_LEFT: return Key::LeftArrow;
-    case SDL_SCANCODE_RIGHT: return Key::RightArrow;
-    case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
-    case SDL_SCANCODE_RSHIFT: return Key::RightShift;
-    case SDL_SCANCODE_LCTRL: return Key::LeftControl;
-    case SDL_SCANCODE_RCTRL: return Key::RightControl;
-    case SDL_SCANCODE_LALT: return Key::LeftAlt;
-    case SDL_SCANCODE_RALT: return Key::RightAlt;
-    case SDL_SCANCODE_MINUS: return Key::Minus;
-    case SDL_SCANCODE_EQUALS: return Key::Equals;
-    case SDL_SCANCODE_COMMA: return Key::Comma;
-    case SDL_SCANCODE_PERIOD: return Key::Period;
-    case SDL_SCANCODE_SLASH: return Key::Slash;
-    default: return Key::None;
+    case SDL_SCANCODE_0:
+      return Key::Digit0;
+    case SDL_SCANCODE_ESCAPE:
+      return Key::Escape;
+    case SDL_SCANCODE_AC_BACK:
+      return Key::Escape;  // a phone's back key
+    case SDL_SCANCODE_RETURN:
+      return Key::Enter;
+    case SDL_SCANCODE_KP_ENTER:
+      return Key::Enter;
+    case SDL_SCANCODE_TAB:
+      return Key::Tab;
+    case SDL_SCANCODE_SPACE:
+      return Key::Space;
+    case SDL_SCANCODE_BACKSPACE:
+      return Key::Backspace;
+    case SDL_SCANCODE_DELETE:
+      return Key::Delete;
+    case SDL_SCANCODE_INSERT:
+      return Key::Insert;
+    case SDL_SCANCODE_HOME:
+      return Key::Home;
+    case SDL_SCANCODE_END:
+      return Key::End;
+    case SDL_SCANCODE_PAGEUP:
+      return Key::PageUp;
+    case SDL_SCANCODE_PAGEDOWN:
+      return Key::PageDown;
+    case SDL_SCANCODE_UP:
+      return Key::UpArrow;
+    case SDL_SCANCODE_DOWN:
+      return Key::DownArrow;
+    case SDL_SCANCODE_LEFT:
+      return Key::LeftArrow;
+    case SDL_SCANCODE_RIGHT:
+      return Key::RightArrow;
+    case SDL_SCANCODE_LSHIFT:
+      return Key::LeftShift;
+    case SDL_SCANCODE_RSHIFT:
+      return Key::RightShift;
+    case SDL_SCANCODE_LCTRL:
+      return Key::LeftControl;
+    case SDL_SCANCODE_RCTRL:
+      return Key::RightControl;
+    case SDL_SCANCODE_LALT:
+      return Key::LeftAlt;
+    case SDL_SCANCODE_RALT:
+      return Key::RightAlt;
+    case SDL_SCANCODE_MINUS:
+      return Key::Minus;
+    case SDL_SCANCODE_EQUALS:
+      return Key::Equals;
+    case SDL_SCANCODE_COMMA:
+      return Key::Comma;
+    case SDL_SCANCODE_PERIOD:
+      return Key::Period;
+    case SDL_SCANCODE_SLASH:
+      return Key::Slash;
+    default:
+      return Key::None;
   }
 }
 
 bool PadButtonFrom(Uint8 button, GamepadButton& out) {
   switch (button) {
-    case SDL_CONTROLLER_BUTTON_A: out = GamepadButton::South; return true;
-    case SDL_CONTROLLER_BUTTON_B: out = GamepadButton::East; return true;
-    case SDL_CONTROLLER_BUTTON_X: out = GamepadButton::West; return true;
-    case SDL_CONTROLLER_BUTTON_Y: out = GamepadButton::North; return true;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: out = GamepadButton::LeftShoulder; return true;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: out = GamepadButton::RightShoulder; return true;
-    case SDL_CONTROLLER_BUTTON_BACK: out = GamepadButton::Back; return true;
-    case SDL_CONTROLLER_BUTTON_START: out = GamepadButton::Start; return true;
-    case SDL_CONTROLLER_BUTTON_GUIDE: out = GamepadButton::Guide; return true;
-    case SDL_CONTROLLER_BUTTON_LEFTSTICK: out = GamepadButton::LeftStick; return true;
-    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: out = GamepadButton::RightStick; return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: out = GamepadButton::DpadUp; return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: out = GamepadButton::DpadDown; return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: out = GamepadButton::DpadLeft; return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: out = GamepadButton::DpadRight; return true;
-    default: return false;
+    case SDL_CONTROLLER_BUTTON_A:
+      out = GamepadButton::South;
+      return true;
+    case SDL_CONTROLLER_BUTTON_B:
+      out = GamepadButton::East;
+      return true;
+    case SDL_CONTROLLER_BUTTON_X:
+      out = GamepadButton::West;
+      return true;
+    case SDL_CONTROLLER_BUTTON_Y:
+      out = GamepadButton::North;
+      return true;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      out = GamepadButton::LeftShoulder;
+      return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      out = GamepadButton::RightShoulder;
+      return true;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      out = GamepadButton::Back;
+      return true;
+    case SDL_CONTROLLER_BUTTON_START:
+      out = GamepadButton::Start;
+      return true;
+    case SDL_CONTROLLER_BUTTON_GUIDE:
+      out = GamepadButton::Guide;
+      return true;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+      out = GamepadButton::LeftStick;
+      return true;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+      out = GamepadButton::RightStick;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      out = GamepadButton::DpadUp;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      out = GamepadButton::DpadDown;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      out = GamepadButton::DpadLeft;
+      return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      out = GamepadButton::DpadRight;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -76,22 +137,45 @@ bool PadButtonFrom(Uint8 button, GamepadButton& out) {
 bool PadAxisFrom(Uint8 axis, Sint16 raw, GamepadAxis& out, float& value) {
   const float v = raw >= 0 ? raw / 32767.0f : raw / 32768.0f;
   switch (axis) {
-    case SDL_CONTROLLER_AXIS_LEFTX: out = GamepadAxis::LeftX; value = v; return true;
-    case SDL_CONTROLLER_AXIS_LEFTY: out = GamepadAxis::LeftY; value = -v; return true;
-    case SDL_CONTROLLER_AXIS_RIGHTX: out = GamepadAxis::RightX; value = v; return true;
-    case SDL_CONTROLLER_AXIS_RIGHTY: out = GamepadAxis::RightY; value = -v; return true;
-    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: out = GamepadAxis::LeftTrigger; value = v < 0 ? 0 : v; return true;
-    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: out = GamepadAxis::RightTrigger; value = v < 0 ? 0 : v; return true;
-    default: return false;
+    case SDL_CONTROLLER_AXIS_LEFTX:
+      out = GamepadAxis::LeftX;
+      value = v;
+      return true;
+    case SDL_CONTROLLER_AXIS_LEFTY:
+      out = GamepadAxis::LeftY;
+      value = -v;
+      return true;
+    case SDL_CONTROLLER_AXIS_RIGHTX:
+      out = GamepadAxis::RightX;
+      value = v;
+      return true;
+    case SDL_CONTROLLER_AXIS_RIGHTY:
+      out = GamepadAxis::RightY;
+      value = -v;
+      return true;
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+      out = GamepadAxis::LeftTrigger;
+      value = v < 0 ? 0 : v;
+      return true;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+      out = GamepadAxis::RightTrigger;
+      value = v < 0 ? 0 : v;
+      return true;
+    default:
+      return false;
   }
 }
 
 int MouseButtonFrom(Uint8 button) {
   switch (button) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return -1;
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return -1;
   }
 }
 
@@ -134,9 +218,13 @@ SdlInputBackend::~SdlInputBackend() {
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
-void SdlInputBackend::SetEventListener(EventListener listener) { mImpl->listener = std::move(listener); }
+void SdlInputBackend::SetEventListener(EventListener listener) {
+  mImpl->listener = std::move(listener);
+}
 
-bool SdlInputBackend::gamepadOpen() const { return mImpl->pad != nullptr; }
+bool SdlInputBackend::gamepadOpen() const {
+  return mImpl->pad != nullptr;
+}
 
 void SdlInputBackend::Poll(InputState& state) {
   Impl& d = *mImpl;
@@ -163,7 +251,8 @@ void SdlInputBackend::Poll(InputState& state) {
         int x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
         int y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
         int w = 0, h = 0;
-        SDL_Window* window = SDL_GetWindowFromID(e.type == SDL_MOUSEMOTION ? e.motion.windowID : e.button.windowID);
+        SDL_Window* window =
+            SDL_GetWindowFromID(e.type == SDL_MOUSEMOTION ? e.motion.windowID : e.button.windowID);
         if (!window) window = SDL_GetMouseFocus();
         if (window) SDL_GetWindowSize(window, &w, &h);
         // Window coordinates run down from the top; the game's run up from the bottom.
@@ -179,7 +268,9 @@ void SdlInputBackend::Poll(InputState& state) {
         }
         break;
       }
-      case SDL_CONTROLLERDEVICEADDED: d.OpenPad(e.cdevice.which, state); break;
+      case SDL_CONTROLLERDEVICEADDED:
+        d.OpenPad(e.cdevice.which, state);
+        break;
       case SDL_CONTROLLERDEVICEREMOVED:
         if (d.pad && e.cdevice.which == d.padId) {
           d.ClosePad(state);
@@ -210,7 +301,8 @@ void SdlInputBackend::Poll(InputState& state) {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) state.ReleaseAll();
         break;
-      default: break;
+      default:
+        break;
     }
     if (d.listener) d.listener(e);
   }

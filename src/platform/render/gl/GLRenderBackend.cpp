@@ -41,13 +41,18 @@ constexpr long long kCollectEvery = 300;
 // Surfaces that lie flat on the ground only receive shadows: drawing them into
 // the shadow map would only shade themselves.
 uint32_t FlatLayers() {
-  return Layers::Bit(4) | Layers::Bit(8) | Layers::Bit(17) | Layers::Bit(18);  // Water, Road, Ground, Sidewalk
+  return Layers::Bit(4) | Layers::Bit(8) | Layers::Bit(17) |
+         Layers::Bit(18);  // Water, Road, Ground, Sidewalk
 }
 
 constexpr int kLayerUI = 5;
 
-Vector3 ToVector(const Color& c) { return {c.r, c.g, c.b}; }
-Vector3 Mix(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; }
+Vector3 ToVector(const Color& c) {
+  return {c.r, c.g, c.b};
+}
+Vector3 Mix(const Vector3& a, const Vector3& b, float t) {
+  return a + (b - a) * t;
+}
 
 enum class Shading { Lit = 0, Unlit = 1, Water = 2, Charred = 3 };
 
@@ -87,14 +92,19 @@ uint8_t ToByte(float v) {
   return static_cast<uint8_t>(v * 255.0f + 0.5f);
 }
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& s, const char* prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
 
 Queue QueueOf(const Material& m) {
   switch (m.shader) {
-    case ShaderKind::LaneMarking: return Queue::Marking;
+    case ShaderKind::LaneMarking:
+      return Queue::Marking;
     case ShaderKind::Transparent:
-    case ShaderKind::Water: return Queue::Blended;
-    default: return m.color.a < 0.999f ? Queue::Blended : Queue::Opaque;
+    case ShaderKind::Water:
+      return Queue::Blended;
+    default:
+      return m.color.a < 0.999f ? Queue::Blended : Queue::Opaque;
   }
 }
 
@@ -214,7 +224,8 @@ bool GLRenderBackend::Impl::Init(std::string& error) {
   for (const Build& b : builds) {
     if (!b.program->Build(ShaderSources::Name(b.kind),
                           ShaderSources::Source(b.kind, ShaderStage::Vertex, GlslDialect::Desktop330),
-                          ShaderSources::Source(b.kind, ShaderStage::Fragment, GlslDialect::Desktop330), error))
+                          ShaderSources::Source(b.kind, ShaderStage::Fragment, GlslDialect::Desktop330),
+                          error))
       return false;
   }
   litU.model = lit.Location("uModel");
@@ -242,13 +253,16 @@ bool GLRenderBackend::Impl::Init(std::string& error) {
   glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
   const GLsizei ps = sizeof(ParticleInstance);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(offsetof(ParticleInstance, center)));
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, ps,
+                        reinterpret_cast<void*>(offsetof(ParticleInstance, center)));
   glVertexAttribDivisor(1, 1);
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(offsetof(ParticleInstance, color)));
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, ps,
+                        reinterpret_cast<void*>(offsetof(ParticleInstance, color)));
   glVertexAttribDivisor(2, 1);
   glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(offsetof(ParticleInstance, additive)));
+  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, ps,
+                        reinterpret_cast<void*>(offsetof(ParticleInstance, additive)));
   glVertexAttribDivisor(3, 1);
 
   glGenVertexArrays(1, &flareVao);
@@ -260,10 +274,12 @@ bool GLRenderBackend::Impl::Init(std::string& error) {
   glBindBuffer(GL_ARRAY_BUFFER, flareVbo);
   const GLsizei fs = sizeof(FlareInstance);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, fs, reinterpret_cast<void*>(offsetof(FlareInstance, center)));
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, fs,
+                        reinterpret_cast<void*>(offsetof(FlareInstance, center)));
   glVertexAttribDivisor(1, 1);
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, fs, reinterpret_cast<void*>(offsetof(FlareInstance, color)));
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, fs,
+                        reinterpret_cast<void*>(offsetof(FlareInstance, color)));
   glVertexAttribDivisor(2, 1);
 
   glGenVertexArrays(1, &lineVao);
@@ -327,7 +343,8 @@ void GLRenderBackend::Impl::EnsureShadowMap() {
     glGenTextures(1, &shadowTex);
   }
   glBindTexture(GL_TEXTURE_2D, shadowTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+               nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -365,7 +382,8 @@ Mat4 GLRenderBackend::Impl::ModelMatrix(const MeshRenderer& r) {
             Mat4::TRS(wn.position(), wn.rotation(), Vector3::one()).Inverse() * model;
   }
   Rigidbody* body = link.body.get();
-  if (!body || body->interpolation() == RigidbodyInterpolation::None || !body->isActiveAndEnabled()) return model;
+  if (!body || body->interpolation() == RigidbodyInterpolation::None || !body->isActiveAndEnabled())
+    return model;
   const SceneNode& bn = body->node();
   const Vector3 stepPos = bn.position();
   const Quaternion stepRot = bn.rotation();
@@ -397,8 +415,8 @@ void GLRenderBackend::Impl::ShadowPass(const Camera* mainCamera) {
   c.x = std::floor(c.x / texel) * texel;
   c.y = std::floor(c.y / texel) * texel;
   const float depthReach = radius + 150.0f;
-  const Mat4 ortho = Mat4::Orthographic(c.x - radius, c.x + radius, c.y - radius, c.y + radius, c.z - depthReach,
-                                        c.z + radius + 50.0f);
+  const Mat4 ortho = Mat4::Orthographic(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
+                                        c.z - depthReach, c.z + radius + 50.0f);
   lightViewProj = ortho * lightView;
 
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
@@ -525,9 +543,15 @@ void GLRenderBackend::Impl::DrawView(const CameraView& view, bool first, const R
       if (!m) m = &DefaultMaterial();
       DrawItem item{mesh, static_cast<int>(s), m, model, distance, r->receiveShadows};
       switch (QueueOf(*m)) {
-        case Queue::Opaque: opaque.push_back(item); break;
-        case Queue::Marking: markings.push_back(item); break;
-        case Queue::Blended: blended.push_back(item); break;
+        case Queue::Opaque:
+          opaque.push_back(item);
+          break;
+        case Queue::Marking:
+          markings.push_back(item);
+          break;
+        case Queue::Blended:
+          blended.push_back(item);
+          break;
       }
     }
   }
@@ -588,7 +612,8 @@ void GLRenderBackend::Impl::DrawView(const CameraView& view, bool first, const R
   DrawFlares(cam, viewProj, width, height);
 }
 
-void GLRenderBackend::Impl::DrawParticles(const Camera& camera, const RenderFrame& frame, const Mat4& viewProj) {
+void GLRenderBackend::Impl::DrawParticles(const Camera& camera, const RenderFrame& frame,
+                                          const Mat4& viewProj) {
   particleData.clear();
   const Vector3 eye = camera.node().position();
   for (ParticleSystem* ps : frame.particleSystems) {
@@ -598,16 +623,18 @@ void GLRenderBackend::Impl::DrawParticles(const Camera& camera, const RenderFram
     ps->GetBillboards(billboards);
     for (const ParticleBillboard& b : billboards) {
       if (b.size <= 0.0f || b.color.a <= 0.0f) continue;
-      particleData.push_back(
-          {{b.position.x, b.position.y, b.position.z}, b.size, {b.color.r, b.color.g, b.color.b, b.color.a},
-           AdditiveFor(b.color)});
+      particleData.push_back({{b.position.x, b.position.y, b.position.z},
+                              b.size,
+                              {b.color.r, b.color.g, b.color.b, b.color.a},
+                              AdditiveFor(b.color)});
     }
   }
   if (particleData.empty()) return;
-  std::sort(particleData.begin(), particleData.end(), [&](const ParticleInstance& a, const ParticleInstance& b) {
-    Vector3 pa(a.center[0], a.center[1], a.center[2]), pb(b.center[0], b.center[1], b.center[2]);
-    return (pa - eye).sqrMagnitude() > (pb - eye).sqrMagnitude();
-  });
+  std::sort(particleData.begin(), particleData.end(),
+            [&](const ParticleInstance& a, const ParticleInstance& b) {
+              Vector3 pa(a.center[0], a.center[1], a.center[2]), pb(b.center[0], b.center[1], b.center[2]);
+              return (pa - eye).sqrMagnitude() > (pb - eye).sqrMagnitude();
+            });
   stats.particles += static_cast<int>(particleData.size());
 
   const Quaternion rot = camera.node().rotation();
@@ -642,7 +669,9 @@ void GLRenderBackend::Impl::UpdateFlareGlow() {
     auto it = flareGlow.find(f);
     float glow = it != flareGlow.end() ? it->second : target;
     const float step = std::max(f->fadeSpeed, 0.0f) * dt;
-    glow = f->fadeSpeed <= 0.0f ? target : (glow < target ? std::min(glow + step, target) : std::max(glow - step, target));
+    glow = f->fadeSpeed <= 0.0f
+               ? target
+               : (glow < target ? std::min(glow + step, target) : std::max(glow - step, target));
     if (!live) glow = 0.0f;  // a hidden light bar goes dark at once
     next[f] = glow;
   }
@@ -656,7 +685,8 @@ void GLRenderBackend::Impl::DrawFlares(const Camera& camera, const Mat4& viewPro
     if ((camera.cullingMask & Layers::Bit(f->owner().layer())) == 0) continue;
     const Vector3 p = f->node().position();
     const float size = settings.flareSize * std::sqrt(std::min(glow, 4.0f));
-    flareData.push_back({{p.x, p.y, p.z}, size, {f->color.r, f->color.g, f->color.b, std::min(glow * 1.6f, 1.5f)}});
+    flareData.push_back(
+        {{p.x, p.y, p.z}, size, {f->color.r, f->color.g, f->color.b, std::min(glow * 1.6f, 1.5f)}});
   }
   if (flareData.empty()) return;
   stats.flares += static_cast<int>(flareData.size());
@@ -672,8 +702,8 @@ void GLRenderBackend::Impl::DrawFlares(const Camera& camera, const Mat4& viewPro
   glBindTexture(GL_TEXTURE_2D, depthTex);
   glBindVertexArray(flareVao);
   glBindBuffer(GL_ARRAY_BUFFER, flareVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(flareData.size() * sizeof(FlareInstance)), flareData.data(),
-               GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(flareData.size() * sizeof(FlareInstance)),
+               flareData.data(), GL_STREAM_DRAW);
   // A round glow, then a horizontal streak through it.
   flare.Set("uStretch", 1.0f, 1.0f);
   glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(flareData.size()));
@@ -713,8 +743,8 @@ void GLRenderBackend::Impl::DrawDebug(const RenderFrame& frame, const Mat4& view
   line.Set("uViewProj", viewProj);
   glBindVertexArray(lineVao);
   glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineData.size() * sizeof(LineVertex)), lineData.data(),
-               GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineData.size() * sizeof(LineVertex)),
+               lineData.data(), GL_STREAM_DRAW);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lineData.size()));
@@ -796,9 +826,10 @@ void GLRenderBackend::Draw(const RenderFrame& frame) {
     d.DrawView(view, first, frame, width, height);
     if (first && frame.debug && !frame.debug->texts.empty()) {
       const SceneNode& n = view.camera->node();
-      const Mat4 viewProj = Mat4::Perspective(view.camera->fieldOfView, aspect, std::max(view.camera->nearClipPlane, 0.01f),
-                                              std::max(view.camera->farClipPlane, view.camera->nearClipPlane + 0.02f)) *
-                            Mat4::View(n.position(), n.rotation());
+      const Mat4 viewProj =
+          Mat4::Perspective(view.camera->fieldOfView, aspect, std::max(view.camera->nearClipPlane, 0.01f),
+                            std::max(view.camera->farClipPlane, view.camera->nearClipPlane + 0.02f)) *
+          Mat4::View(n.position(), n.rotation());
       for (const DebugText& t : frame.debug->texts) {
         const Vector3 local = Mat4::View(n.position(), n.rotation()).TransformPoint(t.position);
         if (local.z <= view.camera->nearClipPlane) continue;
@@ -874,15 +905,25 @@ void GLRenderBackend::RequestScreenshot(std::string path, long long frames, bool
   mImpl->shotQuit = quitAfter;
 }
 
-bool GLRenderBackend::screenshotPending() const { return !mImpl->shotPath.empty(); }
+bool GLRenderBackend::screenshotPending() const {
+  return !mImpl->shotPath.empty();
+}
 
 uint32_t GLRenderBackend::TextureHandle(const std::shared_ptr<Texture2D>& texture) {
   return mImpl->textures.Get(texture);
 }
 
-const std::vector<GLScreenLabel>& GLRenderBackend::debugLabels() const { return mImpl->labels; }
-GLRenderSettings& GLRenderBackend::settings() { return mImpl->settings; }
-const GLFrameStats& GLRenderBackend::lastFrameStats() const { return mImpl->stats; }
-long long GLRenderBackend::framesDrawn() const { return mImpl->frames; }
+const std::vector<GLScreenLabel>& GLRenderBackend::debugLabels() const {
+  return mImpl->labels;
+}
+GLRenderSettings& GLRenderBackend::settings() {
+  return mImpl->settings;
+}
+const GLFrameStats& GLRenderBackend::lastFrameStats() const {
+  return mImpl->stats;
+}
+long long GLRenderBackend::framesDrawn() const {
+  return mImpl->frames;
+}
 
 }  // namespace pc

@@ -371,12 +371,18 @@ std::string_view ShaderSources::Header(GlslDialect dialect, ShaderStage stage) {
 std::string_view ShaderSources::Body(ShaderProgramKind program, ShaderStage stage) {
   bool vertex = stage == ShaderStage::Vertex;
   switch (program) {
-    case ShaderProgramKind::Lit: return vertex ? kLitVertex : kLitFragment;
-    case ShaderProgramKind::Depth: return vertex ? kDepthVertex : kDepthFragment;
-    case ShaderProgramKind::Particle: return vertex ? kParticleVertex : kParticleFragment;
-    case ShaderProgramKind::Flare: return vertex ? kFlareVertex : kFlareFragment;
-    case ShaderProgramKind::Sky: return vertex ? kSkyVertex : kSkyFragment;
-    case ShaderProgramKind::Line: return vertex ? kLineVertex : kLineFragment;
+    case ShaderProgramKind::Lit:
+      return vertex ? kLitVertex : kLitFragment;
+    case ShaderProgramKind::Depth:
+      return vertex ? kDepthVertex : kDepthFragment;
+    case ShaderProgramKind::Particle:
+      return vertex ? kParticleVertex : kParticleFragment;
+    case ShaderProgramKind::Flare:
+      return vertex ? kFlareVertex : kFlareFragment;
+    case ShaderProgramKind::Sky:
+      return vertex ? kSkyVertex : kSkyFragment;
+    case ShaderProgramKind::Line:
+      return vertex ? kLineVertex : kLineFragment;
   }
   return {};
 }
@@ -389,12 +395,18 @@ std::string ShaderSources::Source(ShaderProgramKind program, ShaderStage stage, 
 
 const char* ShaderSources::Name(ShaderProgramKind program) {
   switch (program) {
-    case ShaderProgramKind::Lit: return "lit";
-    case ShaderProgramKind::Depth: return "depth";
-    case ShaderProgramKind::Particle: return "particle";
-    case ShaderProgramKind::Flare: return "flare";
-    case ShaderProgramKind::Sky: return "sky";
-    case ShaderProgramKind::Line: return "line";
+    case ShaderProgramKind::Lit:
+      return "lit";
+    case ShaderProgramKind::Depth:
+      return "depth";
+    case ShaderProgramKind::Particle:
+      return "particle";
+    case ShaderProgramKind::Flare:
+      return "flare";
+    case ShaderProgramKind::Sky:
+      return "sky";
+    case ShaderProgramKind::Line:
+      return "line";
   }
   return "?";
 }

@@ -27,8 +27,8 @@ enum class ShaderProgramKind {
 class ShaderSources {
  public:
   static constexpr std::array<ShaderProgramKind, 6> kAllPrograms = {
-      ShaderProgramKind::Lit,  ShaderProgramKind::Depth, ShaderProgramKind::Particle,
-      ShaderProgramKind::Flare, ShaderProgramKind::Sky,  ShaderProgramKind::Line};
+      ShaderProgramKind::Lit,   ShaderProgramKind::Depth, ShaderProgramKind::Particle,
+      ShaderProgramKind::Flare, ShaderProgramKind::Sky,   ShaderProgramKind::Line};
 
   // The version line and default precisions of one dialect and stage.
   static std::string_view Header(GlslDialect dialect, ShaderStage stage);

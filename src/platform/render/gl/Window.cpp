@@ -6,7 +6,9 @@
 namespace pc {
 
 namespace {
-SDL_Window* AsSdl(void* w) { return static_cast<SDL_Window*>(w); }
+SDL_Window* AsSdl(void* w) {
+  return static_cast<SDL_Window*>(w);
+}
 }  // namespace
 
 WindowResult Window::Create(const WindowSettings& settings) {
@@ -34,8 +36,8 @@ WindowResult Window::Create(const WindowSettings& settings) {
   if (settings.hidden) flags |= SDL_WINDOW_HIDDEN;
   int width = settings.width > 0 ? settings.width : 1280;
   int height = settings.height > 0 ? settings.height : 720;
-  SDL_Window* window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        width, height, flags);
+  SDL_Window* window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!window) {
     result.error = std::string("Could not open the window: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -114,16 +116,21 @@ void Window::SetScreenSaverEnabled(bool enabled) {
     SDL_DisableScreenSaver();
 }
 
-void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(AsSdl(mWindow), title.c_str()); }
+void Window::SetTitle(const std::string& title) {
+  SDL_SetWindowTitle(AsSdl(mWindow), title.c_str());
+}
 
-void Window::Swap() { SDL_GL_SwapWindow(AsSdl(mWindow)); }
+void Window::Swap() {
+  SDL_GL_SwapWindow(AsSdl(mWindow));
+}
 
 std::string Window::DescribeContext() const {
   auto str = [](GLenum name) {
     const GLubyte* s = glGetString(name);
     return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
   };
-  return "OpenGL " + str(GL_VERSION) + " on " + str(GL_RENDERER) + " (GLSL " + str(GL_SHADING_LANGUAGE_VERSION) + ")";
+  return "OpenGL " + str(GL_VERSION) + " on " + str(GL_RENDERER) + " (GLSL " +
+         str(GL_SHADING_LANGUAGE_VERSION) + ")";
 }
 
 }  // namespace pc

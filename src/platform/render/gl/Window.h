@@ -8,8 +8,8 @@ namespace pc {
 // How the game's desktop window opens.
 struct WindowSettings {
   std::string title = "Patrol City";
-  int width = 1280;   // [Units: px] [Limit: >= 1]
-  int height = 720;   // [Units: px] [Limit: >= 1]
+  int width = 1280;  // [Units: px] [Limit: >= 1]
+  int height = 720;  // [Units: px] [Limit: >= 1]
   bool vsync = true;
   bool resizable = true;
   bool fullscreen = false;

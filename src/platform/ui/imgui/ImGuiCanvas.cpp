@@ -1,7 +1,7 @@
 #include "platform/ui/imgui/ImGuiCanvas.h"
 
-#include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -56,7 +56,8 @@ std::string FindFont(const std::string& wanted) {
     if (!fs::is_directory(folder, ec)) continue;
     std::vector<fs::path> fonts;
     for (const auto& entry : fs::directory_iterator(folder, ec))
-      if (entry.path().extension() == ".ttf" || entry.path().extension() == ".otf") fonts.push_back(entry.path());
+      if (entry.path().extension() == ".ttf" || entry.path().extension() == ".otf")
+        fonts.push_back(entry.path());
     std::sort(fonts.begin(), fonts.end());
     if (!fonts.empty()) return fonts.front().string();
   }
@@ -143,7 +144,8 @@ ImGuiCanvas::ImGuiCanvas(Window& window, GLRenderBackend& renderer, ImGuiCanvasS
     }
   }
   if (mImpl->fonts.empty()) {
-    mError = mFontFile.empty() ? "no font found, using the built-in one" : "could not read the font " + mFontFile;
+    mError =
+        mFontFile.empty() ? "no font found, using the built-in one" : "could not read the font " + mFontFile;
     io.Fonts->Clear();
     io.Fonts->AddFontDefault();
   }
@@ -259,19 +261,21 @@ void ImGuiCanvas::Draw(int width, int height) {
                         (b.rect.y + b.rect.height) * static_cast<float>(height));
         const float w = p1.x - p0.x, h = p1.y - p0.y;
         const float rounding = std::min(w, h) * 0.18f;
-        dl->AddRectFilled(p0, p1, b.pressed ? IM_COL32(255, 255, 255, 110) : IM_COL32(20, 24, 30, 90), rounding);
-        dl->AddRect(p0, p1, IM_COL32(255, 255, 255, b.pressed ? 230 : 150), rounding, 0, std::max(2.0f, w * 0.03f));
+        dl->AddRectFilled(p0, p1, b.pressed ? IM_COL32(255, 255, 255, 110) : IM_COL32(20, 24, 30, 90),
+                          rounding);
+        dl->AddRect(p0, p1, IM_COL32(255, 255, 255, b.pressed ? 230 : 150), rounding, 0,
+                    std::max(2.0f, w * 0.03f));
         const ImVec2 c((p0.x + p1.x) * 0.5f, (p0.y + p1.y) * 0.5f);
         const ImU32 mark = IM_COL32(255, 255, 255, b.pressed ? 255 : 200);
         const float s = std::min(w, h) * 0.28f;
         switch (b.action) {
           case DriveAction::Left:
-            dl->AddTriangleFilled(ImVec2(c.x - s, c.y), ImVec2(c.x + s * 0.7f, c.y - s), ImVec2(c.x + s * 0.7f, c.y + s),
-                                  mark);
+            dl->AddTriangleFilled(ImVec2(c.x - s, c.y), ImVec2(c.x + s * 0.7f, c.y - s),
+                                  ImVec2(c.x + s * 0.7f, c.y + s), mark);
             break;
           case DriveAction::Right:
-            dl->AddTriangleFilled(ImVec2(c.x + s, c.y), ImVec2(c.x - s * 0.7f, c.y + s), ImVec2(c.x - s * 0.7f, c.y - s),
-                                  mark);
+            dl->AddTriangleFilled(ImVec2(c.x + s, c.y), ImVec2(c.x - s * 0.7f, c.y + s),
+                                  ImVec2(c.x - s * 0.7f, c.y - s), mark);
             break;
           default: {
             const char* label = b.action == DriveAction::Throttle ? "GAS"
@@ -293,7 +297,8 @@ void ImGuiCanvas::Draw(int width, int height) {
     ImFont* font = mImpl->FontFor(size);
     const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, label.text.c_str());
     const ImVec2 at(label.x - extent.x * 0.5f, label.y - extent.y * 0.5f);
-    dl->AddRectFilled(ImVec2(at.x - 3, at.y - 1), ImVec2(at.x + extent.x + 3, at.y + extent.y + 1), IM_COL32(0, 0, 0, 120));
+    dl->AddRectFilled(ImVec2(at.x - 3, at.y - 1), ImVec2(at.x + extent.x + 3, at.y + extent.y + 1),
+                      IM_COL32(0, 0, 0, 120));
     dl->AddText(font, size, at, ToU32(label.color), label.text.c_str());
   }
 
@@ -345,7 +350,8 @@ void ImGuiCanvas::Draw(int width, int height) {
         const float fill = image->type == ImageType::Filled ? image->fillAmount() : 1.0f;
         if (fill <= 0.0f) {
           // nothing to show
-        } else if (image->type == ImageType::Filled && image->fillMethod == FillMethod::Radial360 && fill < 1.0f) {
+        } else if (image->type == ImageType::Filled && image->fillMethod == FillMethod::Radial360 &&
+                   fill < 1.0f) {
           const ImVec2 c((q0.x + q1.x) * 0.5f, (q0.y + q1.y) * 0.5f);
           const float hw = (q1.x - q0.x) * 0.5f, hh = (q1.y - q0.y) * 0.5f;
           // Screen y runs down: bottom is +y, right +x, top -y, left -x.
@@ -364,7 +370,8 @@ void ImGuiCanvas::Draw(int width, int height) {
           dl->PrimReserve(segments * 3, segments * 3);
           for (int i = 0; i < segments; ++i) {
             const ImVec2 a = edgePoint(start + sweep * static_cast<float>(i) / static_cast<float>(segments));
-            const ImVec2 b = edgePoint(start + sweep * static_cast<float>(i + 1) / static_cast<float>(segments));
+            const ImVec2 b =
+                edgePoint(start + sweep * static_cast<float>(i + 1) / static_cast<float>(segments));
             const ImDrawIdx base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
             dl->PrimWriteVtx(c, uvAt(c), col);
             dl->PrimWriteVtx(a, uvAt(a), col);
@@ -395,7 +402,8 @@ void ImGuiCanvas::Draw(int width, int height) {
             dl->AddImage(tex, f0, f1, uvAt(f0), uvAt(f1), col);
           } else {
             const bool whole = fill >= 1.0f || image->type != ImageType::Filled;
-            const float rounding = !image->sprite.empty() && whole ? std::min(f1.x - f0.x, f1.y - f0.y) * 0.12f : 0.0f;
+            const float rounding =
+                !image->sprite.empty() && whole ? std::min(f1.x - f0.x, f1.y - f0.y) * 0.12f : 0.0f;
             dl->AddRectFilled(f0, f1, col, rounding);
           }
         }
@@ -442,7 +450,8 @@ void ImGuiCanvas::Draw(int width, int height) {
       for (const auto& [b, en] : lines) {
         const float w = font->CalcTextSizeA(size, FLT_MAX, 0.0f, b, en).x;
         const float x = column == 0 ? p0.x : (column == 1 ? (p0.x + p1.x - w) * 0.5f : p1.x - w);
-        for (const ImVec2 o : {ImVec2(-edge, -edge), ImVec2(edge, -edge), ImVec2(-edge, edge), ImVec2(edge, edge)})
+        for (const ImVec2 o :
+             {ImVec2(-edge, -edge), ImVec2(edge, -edge), ImVec2(-edge, edge), ImVec2(edge, edge)})
           dl->AddText(font, size, ImVec2(x + o.x, y + o.y), outline, b, en);
         dl->AddText(font, size, ImVec2(x, y), col, b, en);
         y += lineHeight;

@@ -78,6 +78,8 @@ UIButton* UILayout::ButtonAt(Vector2 point) const {
   return hit->button ? hit->button : hit->object->GetComponentInParent<UIButton>();
 }
 
-bool UILayout::Covers(Vector2 point) const { return TopmostAt(point) != nullptr; }
+bool UILayout::Covers(Vector2 point) const {
+  return TopmostAt(point) != nullptr;
+}
 
 }  // namespace pc

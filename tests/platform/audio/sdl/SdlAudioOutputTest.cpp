@@ -1,5 +1,3 @@
-#include "platform/audio/sdl/SdlAudioOutput.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "platform/audio/ProceduralClips.h"
+#include "platform/audio/sdl/SdlAudioOutput.h"
 
 namespace pc {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/audio/sdl/VoiceMixer.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
+
+#include "platform/audio/sdl/VoiceMixer.h"
 
 namespace pc {
 namespace {
@@ -12,7 +12,8 @@ constexpr int kRate = 48000;
 
 // A clip that holds one value: what comes out shows gain and timing plainly.
 std::shared_ptr<const AudioClip> Level(float value, float seconds, int rate = kRate) {
-  return AudioClip::FromSamples("Level", std::vector<float>(static_cast<size_t>(seconds * rate), value), 1, rate);
+  return AudioClip::FromSamples("Level", std::vector<float>(static_cast<size_t>(seconds * rate), value), 1,
+                                rate);
 }
 
 AudioVoice Voice(uint64_t id, std::shared_ptr<const AudioClip> clip, float volume = 1.0f, bool loop = false) {

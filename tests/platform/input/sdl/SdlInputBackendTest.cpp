@@ -1,10 +1,9 @@
-#include "platform/input/sdl/SdlInputBackend.h"
-
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "HeadlessRuntime.h"
 #include "platform/input/InputState.h"
+#include "platform/input/sdl/SdlInputBackend.h"
 
 namespace pc {
 namespace {
@@ -43,13 +42,13 @@ TEST_F(SdlInputBackendTest, KeysArriveByTheirPlaceOnTheKeyboard) {
     SDL_Scancode code;
     Key key;
   };
-  const Case table[] = {{SDL_SCANCODE_W, Key::W},         {SDL_SCANCODE_A, Key::A},
-                        {SDL_SCANCODE_S, Key::S},         {SDL_SCANCODE_D, Key::D},
-                        {SDL_SCANCODE_UP, Key::UpArrow},  {SDL_SCANCODE_LEFT, Key::LeftArrow},
-                        {SDL_SCANCODE_SPACE, Key::Space}, {SDL_SCANCODE_C, Key::C},
-                        {SDL_SCANCODE_R, Key::R},         {SDL_SCANCODE_H, Key::H},
+  const Case table[] = {{SDL_SCANCODE_W, Key::W},           {SDL_SCANCODE_A, Key::A},
+                        {SDL_SCANCODE_S, Key::S},           {SDL_SCANCODE_D, Key::D},
+                        {SDL_SCANCODE_UP, Key::UpArrow},    {SDL_SCANCODE_LEFT, Key::LeftArrow},
+                        {SDL_SCANCODE_SPACE, Key::Space},   {SDL_SCANCODE_C, Key::C},
+                        {SDL_SCANCODE_R, Key::R},           {SDL_SCANCODE_H, Key::H},
                         {SDL_SCANCODE_ESCAPE, Key::Escape}, {SDL_SCANCODE_AC_BACK, Key::Escape},
-                        {SDL_SCANCODE_0, Key::Digit0},    {SDL_SCANCODE_5, Key::Digit5},
+                        {SDL_SCANCODE_0, Key::Digit0},      {SDL_SCANCODE_5, Key::Digit5},
                         {SDL_SCANCODE_F12, Key::F12}};
   for (const Case& c : table) {
     SCOPED_TRACE(KeyName(c.key));

@@ -1,5 +1,3 @@
-#include "platform/render/gl/GLRenderBackend.h"
-
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +11,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
+#include "platform/render/gl/GLRenderBackend.h"
 #include "platform/render/gl/ShaderSources.h"
 #include "platform/render/gl/internal/GlProgram.h"
 
@@ -28,11 +27,13 @@ TEST_F(GLRenderBackendTest, EveryShaderCompilesForTheDesktopAndWherePossibleAsPh
       if (dialect == GlslDialect::Es300 && !phoneGlsl) continue;
       gl::GlProgram p;
       std::string error;
-      EXPECT_TRUE(p.Build(ShaderSources::Name(program), ShaderSources::Source(program, ShaderStage::Vertex, dialect),
+      EXPECT_TRUE(p.Build(ShaderSources::Name(program),
+                          ShaderSources::Source(program, ShaderStage::Vertex, dialect),
                           ShaderSources::Source(program, ShaderStage::Fragment, dialect), error))
           << (dialect == GlslDialect::Es300 ? "phone: " : "desktop: ") << error;
     }
-  if (!phoneGlsl) GTEST_SKIP() << "this driver cannot compile phone GLSL; only the desktop shaders were checked";
+  if (!phoneGlsl)
+    GTEST_SKIP() << "this driver cannot compile phone GLSL; only the desktop shaders were checked";
 }
 
 TEST_F(GLRenderBackendTest, ABoxShowsInItsColourAgainstTheSkyAndTheScreenshotIsAPngOfTheFrame) {
@@ -57,7 +58,9 @@ TEST_F(GLRenderBackendTest, ABoxShowsInItsColourAgainstTheSkyAndTheScreenshotIsA
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
   ASSERT_GT(bytes.size(), 24u);
   EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG");
-  auto be32 = [&](size_t at) { return (bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3]; };
+  auto be32 = [&](size_t at) {
+    return (bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3];
+  };
   EXPECT_EQ(be32(16), kWidth);
   EXPECT_EQ(be32(20), kHeight);
   std::filesystem::remove(path);
@@ -115,11 +118,13 @@ TEST_F(GLRenderBackendTest, ALaneMarkingOnTheRoadShowsOnTopOfIt) {
   rt->Load("S", [&](Scene& s) {
     AddCamera(s, {0, 3, -6}, {0, 0, 6});
     SceneObject& road = s.CreateObject("Road");
-    road.AddComponent<MeshRenderer>(MeshBuilder::Plane(20, 40),
-                                    std::make_shared<Material>("Asphalt", Color(0.1f, 0.1f, 0.1f), ShaderKind::Unlit));
+    road.AddComponent<MeshRenderer>(
+        MeshBuilder::Plane(20, 40),
+        std::make_shared<Material>("Asphalt", Color(0.1f, 0.1f, 0.1f), ShaderKind::Unlit));
     SceneObject& mark = s.CreateObject("Mark");
-    mark.AddComponent<MeshRenderer>(MeshBuilder::Plane(1, 40),
-                                    std::make_shared<Material>("Line", Color(1, 1, 1), ShaderKind::LaneMarking));
+    mark.AddComponent<MeshRenderer>(
+        MeshBuilder::Plane(1, 40),
+        std::make_shared<Material>("Line", Color(1, 1, 1), ShaderKind::LaneMarking));
   });
   Frames(2);
   EXPECT_GT(Brightness(At(0.5f, 0.7f)), 3 * 150) << "the marking in the middle of the road";

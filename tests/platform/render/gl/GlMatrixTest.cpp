@@ -1,9 +1,8 @@
-#include "platform/render/gl/internal/GlMatrix.h"
-
 #include <gtest/gtest.h>
 
 #include "HeadlessRuntime.h"
 #include "platform/math/Mathf.h"
+#include "platform/render/gl/internal/GlMatrix.h"
 
 namespace pc {
 namespace {
@@ -55,7 +54,8 @@ TEST(GlMatrix, NormalsStayPerpendicularToSurfacesUnderUnevenScale) {
   // A slanted face of the unscaled box: tangent t, normal nn.
   const Vector3 t = Vector3(1, 1, 0).normalized(), nn = Vector3(1, -1, 0).normalized();
   const Vector3 worldT = model.TransformPoint(t) - model.TransformPoint(Vector3::zero());
-  const Vector3 worldN(n.m[0] * nn.x + n.m[3] * nn.y + n.m[6] * nn.z, n.m[1] * nn.x + n.m[4] * nn.y + n.m[7] * nn.z,
+  const Vector3 worldN(n.m[0] * nn.x + n.m[3] * nn.y + n.m[6] * nn.z,
+                       n.m[1] * nn.x + n.m[4] * nn.y + n.m[7] * nn.z,
                        n.m[2] * nn.x + n.m[5] * nn.y + n.m[8] * nn.z);
   EXPECT_NEAR(Vector3::Dot(worldT, worldN), 0.0f, 1e-4f);
 }

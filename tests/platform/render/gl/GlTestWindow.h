@@ -58,7 +58,8 @@ class GlTestWindow : public ::testing::Test {
   Color32 At(float fx, float fy) const {
     int x = std::min(width - 1, std::max(0, static_cast<int>(fx * static_cast<float>(width))));
     int y = std::min(height - 1, std::max(0, static_cast<int>(fy * static_cast<float>(height))));
-    const uint8_t* p = pixels.data() + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4u;
+    const uint8_t* p =
+        pixels.data() + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4u;
     return {p[0], p[1], p[2], p[3]};
   }
   static int Brightness(const Color32& c) { return c.r + c.g + c.b; }

@@ -1,8 +1,8 @@
-#include "platform/render/gl/ShaderSources.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "platform/render/gl/ShaderSources.h"
 
 namespace pc {
 namespace {
@@ -15,10 +15,12 @@ std::string AfterHeader(const std::string& source, std::string_view header) {
 TEST(ShaderSources, EveryProgramIsTheSameSourceOnDesktopAndPhoneAfterTheHeader) {
   for (ShaderProgramKind program : ShaderSources::kAllPrograms)
     for (ShaderStage stage : {ShaderStage::Vertex, ShaderStage::Fragment}) {
-      SCOPED_TRACE(std::string(ShaderSources::Name(program)) + (stage == ShaderStage::Vertex ? " vertex" : " fragment"));
+      SCOPED_TRACE(std::string(ShaderSources::Name(program)) +
+                   (stage == ShaderStage::Vertex ? " vertex" : " fragment"));
       const std::string desktop = ShaderSources::Source(program, stage, GlslDialect::Desktop330);
       const std::string phone = ShaderSources::Source(program, stage, GlslDialect::Es300);
-      const std::string desktopBody = AfterHeader(desktop, ShaderSources::Header(GlslDialect::Desktop330, stage));
+      const std::string desktopBody =
+          AfterHeader(desktop, ShaderSources::Header(GlslDialect::Desktop330, stage));
       const std::string phoneBody = AfterHeader(phone, ShaderSources::Header(GlslDialect::Es300, stage));
       EXPECT_EQ(desktopBody, phoneBody);
       EXPECT_FALSE(desktopBody.empty());
@@ -42,14 +44,13 @@ TEST(ShaderSources, HeadersNameTheVersionFirstAndPhonesGetDefaultPrecisions) {
 
 // Words of older or desktop-only GLSL that a phone's compiler refuses.
 TEST(ShaderSources, BodiesUseNothingAPhoneCompilerRefuses) {
-  const char* refused[] = {"#version", "gl_FragColor", "texture2D(", "attribute ", "varying ", "#extension",
-                           "noperspective", "gl_ClipDistance", "textureQueryLod", "double "};
+  const char* refused[] = {"#version",   "gl_FragColor",  "texture2D(",      "attribute ",      "varying ",
+                           "#extension", "noperspective", "gl_ClipDistance", "textureQueryLod", "double "};
   for (ShaderProgramKind program : ShaderSources::kAllPrograms)
     for (ShaderStage stage : {ShaderStage::Vertex, ShaderStage::Fragment}) {
       const std::string body(ShaderSources::Body(program, stage));
       for (const char* word : refused)
-        EXPECT_EQ(body.find(word), std::string::npos)
-            << ShaderSources::Name(program) << " uses " << word;
+        EXPECT_EQ(body.find(word), std::string::npos) << ShaderSources::Name(program) << " uses " << word;
     }
 }
 

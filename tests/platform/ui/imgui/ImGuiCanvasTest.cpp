@@ -1,10 +1,9 @@
-#include "platform/ui/imgui/ImGuiCanvas.h"
-
 #include <gtest/gtest.h>
 
 #include "../../render/gl/GlTestWindow.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/ui/UI.h"
+#include "platform/ui/imgui/ImGuiCanvas.h"
 #include "platform/vehicle/OnScreenControls.h"
 
 namespace pc {

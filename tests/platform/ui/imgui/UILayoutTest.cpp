@@ -1,9 +1,8 @@
-#include "platform/ui/imgui/UILayout.h"
-
 #include <gtest/gtest.h>
 
 #include "HeadlessRuntime.h"
 #include "platform/ui/UI.h"
+#include "platform/ui/imgui/UILayout.h"
 
 namespace pc {
 namespace {

@@ -152,9 +152,15 @@ struct Mat3 {
     // inverse = adjugate / det, adjugate = cofactor transposed; the normal matrix
     // is the inverse transposed, i.e. the cofactor matrix / det.
     // Rows (A B C), (D E F), (G H I), stored column by column.
-    r.m[0] = A * s; r.m[1] = D * s; r.m[2] = G * s;
-    r.m[3] = B * s; r.m[4] = E * s; r.m[5] = H * s;
-    r.m[6] = C * s; r.m[7] = F * s; r.m[8] = I * s;
+    r.m[0] = A * s;
+    r.m[1] = D * s;
+    r.m[2] = G * s;
+    r.m[3] = B * s;
+    r.m[4] = E * s;
+    r.m[5] = H * s;
+    r.m[6] = C * s;
+    r.m[7] = F * s;
+    r.m[8] = I * s;
     return r;
   }
 };

@@ -43,8 +43,8 @@ GlProgram::~GlProgram() {
   if (mProgram) glDeleteProgram(mProgram);
 }
 
-bool GlProgram::Build(std::string_view name, const std::string& vertexSource, const std::string& fragmentSource,
-                      std::string& error) {
+bool GlProgram::Build(std::string_view name, const std::string& vertexSource,
+                      const std::string& fragmentSource, std::string& error) {
   std::string log;
   GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, log);
   if (!vs) {

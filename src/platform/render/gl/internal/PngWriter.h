@@ -10,7 +10,8 @@ namespace pc::gl {
 // string on success, otherwise what went wrong; a failed write leaves no file.
 class PngWriter {
  public:
-  static std::string WriteRgba(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
+  static std::string WriteRgba(const std::string& path, int width, int height,
+                               const std::vector<uint8_t>& rgba);
 };
 
 }  // namespace pc::gl
