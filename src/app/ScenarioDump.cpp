@@ -6,6 +6,8 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/vehicle/CarController.h"
 #include "scene/GameManager.h"
+#include "traffic/AICarHandlerBase.h"
+#include "traffic/TrafficLaneManager.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/UI.h"
 
@@ -100,6 +102,70 @@ json FuelSection(const GameManager& gm) {
   return f;
 }
 
+const char* BlockageName(BlockageType b) {
+  switch (b) {
+    case BlockageType::Player: return "Player";
+    case BlockageType::AI: return "AI";
+    case BlockageType::PlayerSiren: return "PlayerSiren";
+    case BlockageType::None: return "None";
+  }
+  return "None";
+}
+
+json TrafficSection(TrafficLaneManager& tm) {
+  json t;
+  t["TotalAIVehicles"] = tm.TotalAIVehicles;
+  t["CachedActiveMap"] = tm.CachedActiveMap;
+  t["MapCount"] = tm.MapCount;
+  t["CalcModeCounts"] = json::array({tm.CalcMode0Count, tm.CalcMode1Count, tm.CalcMode2Count, tm.CalcMode3Count});
+  t["RaycastsThisFrame"] = tm.RaycastsThisFrame;
+  t["MaxRaycastsPerFrame"] = tm.MaxRaycastsPerFrame;
+  t["SparkID"] = tm.SparkID;
+  t["MonitoredTransforms"] = tm.TrafficMonitoredTransforms.size();
+  json lanes = json::array();
+  json closed = json::array();
+  if (MapTrafficData* map = tm.ActiveMapTrafficData) {
+    for (size_t r = 0; r < map->RoadData.size(); ++r) {
+      const TrafficRoadData& road = map->RoadData[r];
+      if (road.RoadClosed) closed.push_back(r);
+      for (size_t l = 0; l < road.Lanes.size(); ++l) {
+        for (const AIVehicleLaneData& rec : road.Lanes[l].ActiveAIVehicles) {
+          lanes.push_back({{"road", r},
+                           {"lane", l},
+                           {"VehicleID", rec.VehicleID},
+                           {"VehicleProgress", rec.VehicleProgress},
+                           {"VehicleSpeed", rec.VehicleSpeed},
+                           {"CalculationMode", rec.CalculationMode},
+                           {"LastBlockageReason", BlockageName(rec.LastBlockageReason)}});
+        }
+      }
+    }
+  }
+  t["closedRoads"] = closed;
+  t["laneRecords"] = lanes;
+  json vehicles = json::array();
+  int id = 0;
+  for (const VehicleTrafficData& v : tm.CarObjects) {
+    json o;
+    o["id"] = id++;
+    SceneObject* obj = v.VehicleObj.get();
+    o["name"] = obj ? obj->name() : "";
+    if (obj) {
+      o["position"] = VectorJson(obj->node().position());
+      o["heading"] = obj->node().eulerAngles().y;
+    }
+    o["Speed"] = v.Speed;
+    o["IsOnRoad"] = v.IsOnRoad;
+    o["IsChangingLane"] = v.IsChangingLane;
+    o["IsAllowedOffRoadMovement"] = v.IsAllowedOffRoadMovement;
+    o["LastTargetPosition"] = VectorJson(v.LastTargetPosition);
+    if (AICarHandlerBase* h = v.CarHandler.get()) o["IsDestroyed"] = h->IsDestroyed;
+    vehicles.push_back(std::move(o));
+  }
+  t["vehicles"] = vehicles;
+  return t;
+}
+
 }  // namespace
 
 json BuildDump(Runtime& runtime) {
@@ -118,6 +184,7 @@ json BuildDump(Runtime& runtime) {
     out["player"] = PlayerSection(*gm);
     out["fuel"] = FuelSection(*gm);
   }
+  if (TrafficLaneManager* tm = TrafficLaneManager::Instance.get()) out["traffic"] = TrafficSection(*tm);
   return out;
 }
 
