@@ -600,7 +600,7 @@ void DemoScene::Build(Scene& s, const std::string& view) {
   };
   const FixedView views[] = {{"wreck", {2.0f, 2.2f, 2.0f}, {8.3f, 1.0f, 12.0f}},
                              {"canal", {-4.0f, 9.0f, 30.0f}, {30.0f, 0.0f, 80.0f}},
-                             {"ramp", {-12.0f, 3.0f, 22.0f}, {-4.2f, 0.5f, 34.0f}},
+                             {"ramp", {1.5f, 2.2f, 24.0f}, {-4.2f, 0.6f, 34.0f}},
                              {"street", {0.0f, 40.0f, -70.0f}, {0.0f, 0.0f, 0.0f}}};
   bool fixed = false;
   for (const FixedView& v : views)

@@ -312,7 +312,7 @@ void ImGuiCanvas::Draw(int width, int height) {
     float shade = 1.0f, fade = 1.0f;
     if (UIButton* button = e.button ? e.button : e.object->GetComponentInParent<UIButton>()) {
       if (!button->interactable) fade = 0.5f;
-      if (button == held) shade = kPressedShade;
+      if (button == held && button->pressable()) shade = kPressedShade;
     }
     if (e.panel && e.panel->background) dl->AddRectFilled(p0, p1, ToU32(*e.panel->background));
 
