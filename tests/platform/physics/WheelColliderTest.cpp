@@ -160,6 +160,28 @@ TEST_F(WheelColliderTest, SteeringRightTurnsTheCarRight) {
   EXPECT_NEAR(modelYaw, 15.0f, 1.0f) << "the wheel model's axle shows the steer angle";
 }
 
+TEST_F(WheelColliderTest, ACarSlidingSidewaysWhileLeaningKeepsItsRideHeight) {
+  Ground();
+  Car car = MakeCar({0, RestHeight(), 0});
+  for (WheelCollider* w : car.wheels) {
+    WheelFrictionCurve side = w->sidewaysFriction();
+    side.stiffness = 0.3f;  // a wet road: it slides, leaning out, instead of tipping over
+    w->SetSidewaysFriction(side);
+  }
+  Steps(50);
+  car.body->SetVelocity({15, 0, 0});
+  float lowest = 10.0f, highest = -10.0f;
+  for (int i = 0; i < 50; ++i) {
+    Steps(1);
+    lowest = std::min(lowest, car.body->position().y);
+    highest = std::max(highest, car.body->position().y);
+  }
+  EXPECT_GT(car.body->velocity().x, 5.0f);
+  EXPECT_GT(car.body->node().up().x, 0.02f) << "its top leans on, the way it slides";
+  EXPECT_GT(lowest, RestHeight() - 0.025f);
+  EXPECT_LT(highest, RestHeight() + 0.025f);
+}
+
 TEST_F(WheelColliderTest, ADisabledWheelIsNotGroundedAndCarriesNothing) {
   Ground();
   Car car = MakeCar({0, RestHeight(), 0});

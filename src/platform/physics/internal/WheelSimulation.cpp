@@ -138,7 +138,10 @@ void WorldImpl::SimulateWheels(BodyState& b, float dt) {
         v -= FromBt(groundBody->body->getVelocityInLocalPoint(ToBt(point) - groundBody->body->getCenterOfMassPosition()));
 
       float load = 0.0f;
-      float speedIn = -Vector3::Dot(v, f.up);  // compression speed
+      // Compression speed: how fast the top closes on the ground plane, measured
+      // along the suspension (sliding sideways over flat ground compresses nothing,
+      // however the car leans).
+      float speedIn = -Vector3::Dot(v, normal) / std::max(Vector3::Dot(f.up, normal), 0.2f);
       if (pushes) {
         const JointSpring& spring = wc.suspensionSpring();
         float travel = std::max(wc.suspensionDistance(), 0.0f);
