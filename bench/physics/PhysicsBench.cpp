@@ -51,7 +51,8 @@ void BuildCity(Scene& s) {
       SceneObject& b = s.CreateObject("Building");
       float h = height(rng);
       b.SetLayer(kBuildingLayer);
-      b.node().SetPosition({(x + 0.5f) * spacing - kCitySize * 0.5f, h * 0.5f, (z + 0.5f) * spacing - kCitySize * 0.5f});
+      b.node().SetPosition(
+          {(x + 0.5f) * spacing - kCitySize * 0.5f, h * 0.5f, (z + 0.5f) * spacing - kCitySize * 0.5f});
       b.AddComponent<BoxCollider>().SetSize({15.0f, h, 15.0f});
     }
 }
@@ -64,7 +65,8 @@ Rigidbody& BuildCar(Scene& s, const Vector3& position, bool kinematic, bool whee
   BoxCollider& hull = root.AddComponent<BoxCollider>();
   hull.SetCenter({0, 0.6f, 0});
   hull.SetSize({1.8f, 1.0f, 4.2f});
-  const Vector3 places[4] = {{-0.8f, 0.3f, 1.3f}, {0.8f, 0.3f, 1.3f}, {-0.8f, 0.3f, -1.3f}, {0.8f, 0.3f, -1.3f}};
+  const Vector3 places[4] = {
+      {-0.8f, 0.3f, 1.3f}, {0.8f, 0.3f, 1.3f}, {-0.8f, 0.3f, -1.3f}, {0.8f, 0.3f, -1.3f}};
   for (const Vector3& p : places) {
     SceneObject& w = s.CreateObject("Wheel", &root.node());
     w.node().SetLocalPosition(p);
@@ -198,7 +200,8 @@ void BM_StepTraffic(benchmark::State& state) {
       float speed = Vector3::Dot(v, dynamic[i]->node().forward());
       float throttle = Mathf::Clamp(10.0f - speed, -1.0f, 1.0f);
       float drift = v.x / std::max(std::fabs(v.z), 1.0f);
-      float steer = Mathf::Clamp(2.0f * (streets[i] - p.x) - 40.0f * drift + 2.0f * std::sin(t), -10.0f, 10.0f);
+      float steer =
+          Mathf::Clamp(2.0f * (streets[i] - p.x) - 40.0f * drift + 2.0f * std::sin(t), -10.0f, 10.0f);
       for (size_t w = 0; w < wheels[i].size(); ++w) {
         wheels[i][w]->SetMotorTorque(500.0f * throttle);
         if (w < 2) wheels[i][w]->SetSteerAngle(steer);
@@ -208,7 +211,8 @@ void BM_StepTraffic(benchmark::State& state) {
     for (Rigidbody* car : dynamic) meanSpeed += car->velocity().magnitude();
     ++samples;
   }
-  state.counters["dynamic_mean_speed"] = meanSpeed / static_cast<double>(std::max(samples, 1) * dynamic.size());
+  state.counters["dynamic_mean_speed"] =
+      meanSpeed / static_cast<double>(std::max(samples, 1) * dynamic.size());
   state.counters["bodies"] = world.rigidbodyCount();
   state.counters["wheels"] = world.wheelCount();
   float lowest = 1e9f, wander = 0.0f;

@@ -12,7 +12,9 @@ Collider::~Collider() {
     if (PhysicsWorld* world = PhysicsWorld::Current()) world->impl().RemoveCollider(*this);
 }
 
-void Collider::OnEnable() { PhysicsWorld::Ensure().impl().AddCollider(*this); }
+void Collider::OnEnable() {
+  PhysicsWorld::Ensure().impl().AddCollider(*this);
+}
 
 void Collider::OnDisable() {
   if (mState)

@@ -6,6 +6,8 @@
 
 namespace pc {
 
-SceneObject& Collision::other() const { return rigidbody ? rigidbody->owner() : collider->owner(); }
+SceneObject& Collision::other() const {
+  return rigidbody ? rigidbody->owner() : collider->owner();
+}
 
 }  // namespace pc

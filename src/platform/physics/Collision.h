@@ -11,9 +11,9 @@ class Rigidbody;
 class SceneObject;
 
 struct ContactPoint {
-  Vector3 point;             // [Units: m] world
-  Vector3 normal;            // unit, pointing away from the other collider (towards the receiver)
-  float separation = 0.0f;   // [Units: m] negative while penetrating
+  Vector3 point;            // [Units: m] world
+  Vector3 normal;           // unit, pointing away from the other collider (towards the receiver)
+  float separation = 0.0f;  // [Units: m] negative while penetrating
   Collider* thisCollider = nullptr;
   Collider* otherCollider = nullptr;
 };

@@ -13,7 +13,8 @@ bool MeshCollider::SetMesh(std::vector<Vector3> vertices, std::vector<int> trian
     return false;
   };
   if (triangles.size() % 3 != 0)
-    return reject("the triangle list has " + std::to_string(triangles.size()) + " indices, not a multiple of 3");
+    return reject("the triangle list has " + std::to_string(triangles.size()) +
+                  " indices, not a multiple of 3");
   for (size_t i = 0; i < triangles.size(); ++i)
     if (triangles[i] < 0 || static_cast<size_t>(triangles[i]) >= vertices.size())
       return reject("triangle index " + std::to_string(triangles[i]) + " at " + std::to_string(i) +

@@ -16,9 +16,13 @@ physics_internal::WorldImpl* World() {
 }
 }  // namespace
 
-Rigidbody* RaycastHit::rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
+Rigidbody* RaycastHit::rigidbody() const {
+  return collider ? collider->attachedRigidbody() : nullptr;
+}
 
-SceneObject& RaycastHit::object() const { return collider->owner(); }
+SceneObject& RaycastHit::object() const {
+  return collider->owner();
+}
 
 bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
                       uint32_t layerMask, bool hitTriggers) {

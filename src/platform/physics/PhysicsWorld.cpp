@@ -8,7 +8,9 @@ namespace {
 PhysicsWorld* gWorld = nullptr;
 }  // namespace
 
-PhysicsWorld::PhysicsWorld() : mImpl(std::make_unique<physics_internal::WorldImpl>()) { gWorld = this; }
+PhysicsWorld::PhysicsWorld() : mImpl(std::make_unique<physics_internal::WorldImpl>()) {
+  gWorld = this;
+}
 
 PhysicsWorld::~PhysicsWorld() {
   if (gWorld == this) gWorld = nullptr;
@@ -20,13 +22,21 @@ PhysicsWorld& PhysicsWorld::Ensure() {
   return Runtime::Get().AddSystem<PhysicsWorld>();
 }
 
-PhysicsWorld* PhysicsWorld::Current() { return gWorld; }
+PhysicsWorld* PhysicsWorld::Current() {
+  return gWorld;
+}
 
-void PhysicsWorld::PhysicsStep(float dt) { mImpl->Step(dt); }
+void PhysicsWorld::PhysicsStep(float dt) {
+  mImpl->Step(dt);
+}
 
-Vector3 PhysicsWorld::gravity() const { return mImpl->gravity(); }
+Vector3 PhysicsWorld::gravity() const {
+  return mImpl->gravity();
+}
 
-void PhysicsWorld::SetGravity(const Vector3& gravity) { mImpl->SetGravity(gravity); }
+void PhysicsWorld::SetGravity(const Vector3& gravity) {
+  mImpl->SetGravity(gravity);
+}
 
 void PhysicsWorld::IgnoreLayerCollision(int layerA, int layerB, bool ignore) {
   mImpl->IgnoreLayerCollision(layerA, layerB, ignore);
@@ -36,10 +46,20 @@ bool PhysicsWorld::GetIgnoreLayerCollision(int layerA, int layerB) const {
   return mImpl->GetIgnoreLayerCollision(layerA, layerB);
 }
 
-int PhysicsWorld::rigidbodyCount() const { return mImpl->bodyCount(); }
-int PhysicsWorld::colliderCount() const { return mImpl->colliderCount(); }
-int PhysicsWorld::wheelCount() const { return mImpl->wheelCount(); }
-int PhysicsWorld::simulationObjectCount() const { return mImpl->simulationObjectCount(); }
-long long PhysicsWorld::stepCount() const { return mImpl->stepCount(); }
+int PhysicsWorld::rigidbodyCount() const {
+  return mImpl->bodyCount();
+}
+int PhysicsWorld::colliderCount() const {
+  return mImpl->colliderCount();
+}
+int PhysicsWorld::wheelCount() const {
+  return mImpl->wheelCount();
+}
+int PhysicsWorld::simulationObjectCount() const {
+  return mImpl->simulationObjectCount();
+}
+long long PhysicsWorld::stepCount() const {
+  return mImpl->stepCount();
+}
 
 }  // namespace pc

@@ -14,7 +14,9 @@ using physics_internal::ToBt;
 
 namespace {
 
-bool Dynamic(const physics_internal::BodyState* s) { return s && s->body && !s->kinematic; }
+bool Dynamic(const physics_internal::BodyState* s) {
+  return s && s->body && !s->kinematic;
+}
 
 // Torque for an angular acceleration: world inertia × acceleration.
 btVector3 InertiaTimes(const physics_internal::BodyState& s, const btVector3& v) {
@@ -33,7 +35,9 @@ Rigidbody::~Rigidbody() {
     if (PhysicsWorld* world = PhysicsWorld::Current()) world->impl().RemoveBody(*this);
 }
 
-void Rigidbody::OnEnable() { PhysicsWorld::Ensure().impl().AddBody(*this); }
+void Rigidbody::OnEnable() {
+  PhysicsWorld::Ensure().impl().AddBody(*this);
+}
 
 void Rigidbody::OnDisable() {
   if (mState)
@@ -51,11 +55,17 @@ void Rigidbody::SetMass(float mass) {
     if (PhysicsWorld* world = PhysicsWorld::Current()) world->impl().BodyMassChanged(*this);
 }
 
-void Rigidbody::SetDrag(float drag) { mDrag = std::max(drag, 0.0f); }
+void Rigidbody::SetDrag(float drag) {
+  mDrag = std::max(drag, 0.0f);
+}
 
-void Rigidbody::SetAngularDrag(float angularDrag) { mAngularDrag = std::max(angularDrag, 0.0f); }
+void Rigidbody::SetAngularDrag(float angularDrag) {
+  mAngularDrag = std::max(angularDrag, 0.0f);
+}
 
-Vector3 Rigidbody::velocity() const { return mState && mState->body ? FromBt(mState->body->getLinearVelocity()) : mVelocity; }
+Vector3 Rigidbody::velocity() const {
+  return mState && mState->body ? FromBt(mState->body->getLinearVelocity()) : mVelocity;
+}
 
 void Rigidbody::SetVelocity(const Vector3& v) {
   if (!mState) {
@@ -108,7 +118,9 @@ Vector3 Rigidbody::worldCenterOfMass() const {
   return node().TransformPoint(centerOfMass());
 }
 
-Vector3 Rigidbody::inertiaTensor() const { return mState ? mState->inertia : Vector3::zero(); }
+Vector3 Rigidbody::inertiaTensor() const {
+  return mState ? mState->inertia : Vector3::zero();
+}
 
 void Rigidbody::SetUseGravity(bool useGravity) {
   mUseGravity = useGravity;
@@ -130,7 +142,8 @@ void Rigidbody::SetDetectCollisions(bool detect) {
 }
 
 void Rigidbody::SetInterpolation(RigidbodyInterpolation interpolation) {
-  if (interpolation != RigidbodyInterpolation::None && mInterpolation == RigidbodyInterpolation::None && mState) {
+  if (interpolation != RigidbodyInterpolation::None && mInterpolation == RigidbodyInterpolation::None &&
+      mState) {
     mState->previousPosition = mState->writtenPosition;
     mState->previousRotation = mState->writtenRotation;
   }
@@ -147,7 +160,9 @@ void Rigidbody::SetConstraints(RigidbodyConstraints constraints) {
   ApplySettings();
 }
 
-void Rigidbody::SetSolverIterations(int iterations) { mSolverIterations = std::clamp(iterations, 1, 255); }
+void Rigidbody::SetSolverIterations(int iterations) {
+  mSolverIterations = std::clamp(iterations, 1, 255);
+}
 
 void Rigidbody::SetSolverVelocityIterations(int iterations) {
   mSolverVelocityIterations = std::clamp(iterations, 1, 255);
@@ -158,10 +173,18 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
   btRigidBody& b = *mState->body;
   btVector3 f = ToBt(force);
   switch (mode) {
-    case ForceMode::Force: b.applyCentralForce(f); break;
-    case ForceMode::Acceleration: b.applyCentralForce(f * mMass); break;
-    case ForceMode::Impulse: b.applyCentralImpulse(f); break;
-    case ForceMode::VelocityChange: b.setLinearVelocity(b.getLinearVelocity() + f * b.getLinearFactor()); break;
+    case ForceMode::Force:
+      b.applyCentralForce(f);
+      break;
+    case ForceMode::Acceleration:
+      b.applyCentralForce(f * mMass);
+      break;
+    case ForceMode::Impulse:
+      b.applyCentralImpulse(f);
+      break;
+    case ForceMode::VelocityChange:
+      b.setLinearVelocity(b.getLinearVelocity() + f * b.getLinearFactor());
+      break;
   }
   b.activate(true);
   mSleepRequested = false;
@@ -176,10 +199,18 @@ void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
   btRigidBody& b = *mState->body;
   btVector3 t = ToBt(torque);
   switch (mode) {
-    case ForceMode::Force: b.applyTorque(t); break;
-    case ForceMode::Acceleration: b.applyTorque(InertiaTimes(*mState, t)); break;
-    case ForceMode::Impulse: b.applyTorqueImpulse(t); break;
-    case ForceMode::VelocityChange: b.setAngularVelocity(b.getAngularVelocity() + t * b.getAngularFactor()); break;
+    case ForceMode::Force:
+      b.applyTorque(t);
+      break;
+    case ForceMode::Acceleration:
+      b.applyTorque(InertiaTimes(*mState, t));
+      break;
+    case ForceMode::Impulse:
+      b.applyTorqueImpulse(t);
+      break;
+    case ForceMode::VelocityChange:
+      b.setAngularVelocity(b.getAngularVelocity() + t * b.getAngularFactor());
+      break;
   }
   b.activate(true);
   mSleepRequested = false;
@@ -195,17 +226,26 @@ void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& position
   btVector3 f = ToBt(force);
   btVector3 rel = ToBt(position) - b.getCenterOfMassPosition();
   switch (mode) {
-    case ForceMode::Force: b.applyForce(f, rel); break;
-    case ForceMode::Acceleration: b.applyForce(f * mMass, rel); break;
-    case ForceMode::Impulse: b.applyImpulse(f, rel); break;
-    case ForceMode::VelocityChange: b.applyImpulse(f * mMass, rel); break;
+    case ForceMode::Force:
+      b.applyForce(f, rel);
+      break;
+    case ForceMode::Acceleration:
+      b.applyForce(f * mMass, rel);
+      break;
+    case ForceMode::Impulse:
+      b.applyImpulse(f, rel);
+      break;
+    case ForceMode::VelocityChange:
+      b.applyImpulse(f * mMass, rel);
+      break;
   }
   b.activate(true);
   mSleepRequested = false;
 }
 
 Vector3 Rigidbody::GetPointVelocity(const Vector3& worldPoint) const {
-  if (!mState || !mState->body) return mVelocity + Vector3::Cross(mAngularVelocity, worldPoint - worldCenterOfMass());
+  if (!mState || !mState->body)
+    return mVelocity + Vector3::Cross(mAngularVelocity, worldPoint - worldCenterOfMass());
   const btRigidBody& b = *mState->body;
   return FromBt(b.getVelocityInLocalPoint(ToBt(worldPoint) - b.getCenterOfMassPosition()));
 }
@@ -250,9 +290,13 @@ void Rigidbody::MoveRotation(const Quaternion& rotation) {
   }
 }
 
-Vector3 Rigidbody::position() const { return node().position(); }
+Vector3 Rigidbody::position() const {
+  return node().position();
+}
 
-Quaternion Rigidbody::rotation() const { return node().rotation(); }
+Quaternion Rigidbody::rotation() const {
+  return node().rotation();
+}
 
 namespace {
 float StepFraction() {

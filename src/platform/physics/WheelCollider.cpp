@@ -26,14 +26,18 @@ WheelCollider::~WheelCollider() {
     if (PhysicsWorld* world = PhysicsWorld::Current()) world->impl().RemoveWheel(*this);
 }
 
-void WheelCollider::OnEnable() { PhysicsWorld::Ensure().impl().AddWheel(*this); }
+void WheelCollider::OnEnable() {
+  PhysicsWorld::Ensure().impl().AddWheel(*this);
+}
 
 void WheelCollider::OnDisable() {
   if (mState)
     if (PhysicsWorld* world = PhysicsWorld::Current()) world->impl().RemoveWheel(*this);
 }
 
-bool WheelCollider::isGrounded() const { return mState && mState->grounded; }
+bool WheelCollider::isGrounded() const {
+  return mState && mState->grounded;
+}
 
 bool WheelCollider::GetGroundHit(WheelHit& hit) const {
   if (!mState || !mState->grounded) return false;
@@ -42,9 +46,13 @@ bool WheelCollider::GetGroundHit(WheelHit& hit) const {
   return true;
 }
 
-float WheelCollider::rpm() const { return mState ? mState->angularVelocity * 60.0f / (2.0f * Mathf::PI) : 0.0f; }
+float WheelCollider::rpm() const {
+  return mState ? mState->angularVelocity * 60.0f / (2.0f * Mathf::PI) : 0.0f;
+}
 
-float WheelCollider::sprungMass() const { return mState ? mState->sprungMass : 0.0f; }
+float WheelCollider::sprungMass() const {
+  return mState ? mState->sprungMass : 0.0f;
+}
 
 void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const {
   const SceneNode& n = node();

@@ -40,11 +40,11 @@ struct JointSpring {
 };
 
 struct WheelHit {
-  Vector3 point;            // [Units: m] world contact point on the ground
-  Vector3 normal;           // ground normal
-  Vector3 forwardDir;       // rolling direction on the ground
-  Vector3 sidewaysDir;      // to the right of the rolling direction
-  float force = 0.0f;       // [Units: N] suspension force
+  Vector3 point;        // [Units: m] world contact point on the ground
+  Vector3 normal;       // ground normal
+  Vector3 forwardDir;   // rolling direction on the ground
+  Vector3 sidewaysDir;  // to the right of the rolling direction
+  float force = 0.0f;   // [Units: N] suspension force
   float forwardSlip = 0.0f;
   float sidewaysSlip = 0.0f;
   Collider* collider = nullptr;

@@ -7,7 +7,9 @@ using test::PhysicsTestBase;
 
 class ColliderTest : public PhysicsTestBase {};
 
-std::vector<Vector3> QuadVertices() { return {{-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, {1, 0, -1}}; }
+std::vector<Vector3> QuadVertices() {
+  return {{-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, {1, 0, -1}};
+}
 
 TEST_F(ColliderTest, EveryShapeReportsItsWorldBounds) {
   SceneObject& o = Object("Shapes", {10, 0, 0});

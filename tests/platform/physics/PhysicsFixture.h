@@ -41,7 +41,9 @@ struct ContactLog : Component {
 // A headless runtime with an empty awake scene: objects made after Start wake at once.
 class PhysicsTestBase : public ::testing::Test {
  protected:
-  PhysicsTestBase() { rt.Load("Physics", [](Scene&) {}); }
+  PhysicsTestBase() {
+    rt.Load("Physics", [](Scene&) {});
+  }
 
   Scene& scene() { return rt.scene(); }
 
@@ -52,7 +54,8 @@ class PhysicsTestBase : public ::testing::Test {
   }
 
   // A static box (no rigid body) of `size` centred at `position`.
-  BoxCollider& StaticBox(const std::string& name, const Vector3& position, const Vector3& size, int layer = 0) {
+  BoxCollider& StaticBox(const std::string& name, const Vector3& position, const Vector3& size,
+                         int layer = 0) {
     SceneObject& o = Object(name, position);
     o.SetLayer(layer);
     BoxCollider& box = o.AddComponent<BoxCollider>();
@@ -63,8 +66,8 @@ class PhysicsTestBase : public ::testing::Test {
   // Ground: the top face at y = 0, 200 m square.
   BoxCollider& Ground(int layer = 0) { return StaticBox("Ground", {0, -0.5f, 0}, {200, 1, 200}, layer); }
 
-  Rigidbody& DynamicBox(const std::string& name, const Vector3& position, const Vector3& size = Vector3::one(),
-                        float mass = 1.0f) {
+  Rigidbody& DynamicBox(const std::string& name, const Vector3& position,
+                        const Vector3& size = Vector3::one(), float mass = 1.0f) {
     SceneObject& o = Object(name, position);
     o.AddComponent<BoxCollider>().SetSize(size);
     Rigidbody& rb = o.AddComponent<Rigidbody>();

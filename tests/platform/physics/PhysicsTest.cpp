@@ -21,7 +21,7 @@ class PhysicsTest : public PhysicsTestBase {
     SceneObject& road = Object("Road", {0, -2, 0});
     road.SetLayer(kRoad);
     road.AddComponent<MeshCollider>().SetMesh({{-50, 0, -50}, {-50, 0, 50}, {50, 0, 50}, {50, 0, -50}},
-                                               {0, 1, 2, 0, 2, 3});
+                                              {0, 1, 2, 0, 2, 3});
   }
 };
 
@@ -94,10 +94,10 @@ TEST_F(PhysicsTest, ASphereCastMeetsBoxEdgesAndCornersWhereTheyAreRound) {
     Vector3 origin;
     float expected;  // distance travelled along +z
   } cases[] = {
-      {{0.5f, 0, -30}, 8.5f},                  // face
-      {{1.3f, 0, -30}, 9.0f - 0.4f},           // edge: 0.3 beside it, touches 0.4 before the face
+      {{0.5f, 0, -30}, 8.5f},         // face
+      {{1.3f, 0, -30}, 9.0f - 0.4f},  // edge: 0.3 beside it, touches 0.4 before the face
       {{1.3f, 1.3f, -30}, 9.0f - std::sqrt(0.25f - 0.18f)},  // corner
-      {{1.6f, 0, -30}, -1.0f},                 // passes by
+      {{1.6f, 0, -30}, -1.0f},                               // passes by
   };
   for (const Case& c : cases) {
     RaycastHit hit;

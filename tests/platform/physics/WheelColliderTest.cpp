@@ -44,7 +44,9 @@ class WheelColliderTest : public PhysicsTestBase {
   // Root height when every wheel sits at half travel on the ground at y = 0.
   static float RestHeight() { return kRadius + kTravel * 0.5f; }
 
-  static float Speed(const Car& car) { return Vector3::Dot(car.body->velocity(), car.body->node().forward()); }
+  static float Speed(const Car& car) {
+    return Vector3::Dot(car.body->velocity(), car.body->node().forward());
+  }
 };
 
 TEST_F(WheelColliderTest, ACarOfAnyUsualMassSettlesOnItsWheelsAndStaysStill) {
@@ -156,7 +158,8 @@ TEST_F(WheelColliderTest, SteeringRightTurnsTheCarRight) {
   Vector3 pose;
   Quaternion rot;
   car.wheels[0]->GetWorldPose(pose, rot);
-  float modelYaw = Vector3::SignedAngle(car.body->node().right(), rot * Vector3::right(), car.body->node().up());
+  float modelYaw =
+      Vector3::SignedAngle(car.body->node().right(), rot * Vector3::right(), car.body->node().up());
   EXPECT_NEAR(modelYaw, 15.0f, 1.0f) << "the wheel model's axle shows the steer angle";
 }
 
@@ -204,7 +207,8 @@ TEST_F(WheelColliderTest, FrictionCurvesRiseToTheExtremumAndSettleOnTheAsymptote
   WheelFrictionCurve curve{0.4f, 1.0f, 0.8f, 0.5f, 1.0f};
   struct Case {
     float slip, value;
-  } cases[] = {{0.0f, 0.0f}, {0.2f, 0.5f}, {0.4f, 1.0f}, {-0.4f, 1.0f}, {0.6f, 0.75f}, {0.8f, 0.5f}, {5.0f, 0.5f}};
+  } cases[] = {{0.0f, 0.0f},  {0.2f, 0.5f}, {0.4f, 1.0f}, {-0.4f, 1.0f},
+               {0.6f, 0.75f}, {0.8f, 0.5f}, {5.0f, 0.5f}};
   for (const Case& c : cases) EXPECT_NEAR(curve.Evaluate(c.slip), c.value, 1e-4f) << c.slip;
 }
 

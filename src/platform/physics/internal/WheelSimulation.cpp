@@ -34,7 +34,9 @@ constexpr float kMaxSpringRate = 0.25f;
 // [Units: m/s] below this ground speed the slip ratio is taken against 1 m/s.
 constexpr float kSlipSpeedFloor = 1.0f;
 
-float Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
+float Sign(float v) {
+  return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f);
+}
 
 // Turns `w` towards 0 by `amount`, never past it.
 float TowardsZero(float w, float amount) {
@@ -116,7 +118,8 @@ void WorldImpl::SimulateWheels(BodyState& b, float dt) {
     float r = std::max(wc.radius(), 0.01f);
     float inertia = std::max(0.5f * wc.mass() * r * r, 1e-3f);
     float motor = wc.motorTorque();
-    float brake = std::max(wc.brakeTorque(), 0.0f) + std::max(wc.wheelDampingRate(), 0.0f) * std::fabs(ws.angularVelocity);
+    float brake = std::max(wc.brakeTorque(), 0.0f) +
+                  std::max(wc.wheelDampingRate(), 0.0f) * std::fabs(ws.angularVelocity);
 
     if (!ws.grounded) {
       // In the air the wheel spins up under the motor and runs down under the brake.
@@ -126,7 +129,8 @@ void WorldImpl::SimulateWheels(BodyState& b, float dt) {
     } else {
       Vector3 point = ws.hit.point;
       Vector3 normal = ws.hit.normal;
-      Vector3 steered = f.rotation * (Quaternion::AngleAxis(wc.steerAngle(), Vector3::up()) * Vector3::forward());
+      Vector3 steered =
+          f.rotation * (Quaternion::AngleAxis(wc.steerAngle(), Vector3::up()) * Vector3::forward());
       Vector3 fwd = Vector3::ProjectOnPlane(steered, normal).normalized();
       if (fwd == Vector3::zero()) fwd = Vector3::Cross(f.rotation * Vector3::right(), normal).normalized();
       Vector3 side = Vector3::Cross(normal, fwd).normalized();
@@ -135,7 +139,8 @@ void WorldImpl::SimulateWheels(BodyState& b, float dt) {
       ColliderState* ground = ws.hitCollider ? StateOf(*ws.hitCollider) : nullptr;
       BodyState* groundBody = ground ? ground->body : nullptr;
       if (groundBody && groundBody->body)
-        v -= FromBt(groundBody->body->getVelocityInLocalPoint(ToBt(point) - groundBody->body->getCenterOfMassPosition()));
+        v -= FromBt(groundBody->body->getVelocityInLocalPoint(ToBt(point) -
+                                                              groundBody->body->getCenterOfMassPosition()));
 
       float load = 0.0f;
       // Compression speed: how fast the top closes on the ground plane, measured

@@ -90,7 +90,8 @@ class LayerFilter : public btOverlapFilterCallback {
 
 class Dispatcher : public btCollisionDispatcher {
  public:
-  Dispatcher(btCollisionConfiguration* config, const WorldImpl& world) : btCollisionDispatcher(config), mWorld(world) {}
+  Dispatcher(btCollisionConfiguration* config, const WorldImpl& world)
+      : btCollisionDispatcher(config), mWorld(world) {}
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
     return btCollisionDispatcher::needsCollision(a, b) && mWorld.PairAllowed(a, b);
   }
@@ -101,17 +102,25 @@ class Dispatcher : public btCollisionDispatcher {
 
 Vector3 ShapeCenter(const Collider& c) {
   switch (c.shapeType()) {
-    case ColliderShape::Box: return static_cast<const BoxCollider&>(c).center();
-    case ColliderShape::Sphere: return static_cast<const SphereCollider&>(c).center();
-    case ColliderShape::Capsule: return static_cast<const CapsuleCollider&>(c).center();
-    case ColliderShape::Mesh: return Vector3::zero();
+    case ColliderShape::Box:
+      return static_cast<const BoxCollider&>(c).center();
+    case ColliderShape::Sphere:
+      return static_cast<const SphereCollider&>(c).center();
+    case ColliderShape::Capsule:
+      return static_cast<const CapsuleCollider&>(c).center();
+    case ColliderShape::Mesh:
+      return Vector3::zero();
   }
   return Vector3::zero();
 }
 
-Vector3 Abs(const Vector3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+Vector3 Abs(const Vector3& v) {
+  return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
 
-bool Frozen(RigidbodyConstraints set, RigidbodyConstraints flag) { return HasFlag(set, flag); }
+bool Frozen(RigidbodyConstraints set, RigidbodyConstraints flag) {
+  return HasFlag(set, flag);
+}
 
 // Colliders a query may report: live layer and trigger tests.
 bool QueryAccepts(const ColliderState& cs, uint32_t mask, bool triggers) {
@@ -184,14 +193,15 @@ RayResult RaySphere(const btVector3& center, float radius, const btVector3& from
   return RayResult::Hit;
 }
 
-RayResult RayShape(const btCollisionShape* shape, const btTransform& t, const btVector3& from, const btVector3& to,
-                   float& fraction, btVector3& normal) {
+RayResult RayShape(const btCollisionShape* shape, const btTransform& t, const btVector3& from,
+                   const btVector3& to, float& fraction, btVector3& normal) {
   switch (shape->getShapeType()) {
     case BOX_SHAPE_PROXYTYPE:
-      return RayBox(t, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), from, to, fraction, normal);
+      return RayBox(t, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), from, to, fraction,
+                    normal);
     case SPHERE_SHAPE_PROXYTYPE:
-      return RaySphere(t.getOrigin(), static_cast<const btSphereShape*>(shape)->getRadius(), from, to, fraction,
-                       normal);
+      return RaySphere(t.getOrigin(), static_cast<const btSphereShape*>(shape)->getRadius(), from, to,
+                       fraction, normal);
     default:
       return RayResult::Unsupported;
   }
@@ -307,9 +317,10 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
 // First touch of a sphere of radius r swept along the segment o + d t (t in 0..1)
 // against a box of half extents h at the origin (local frame). A sphere that
 // overlaps the box at its start does not hit it.
-RayResult SweepSphereBoxLocal(const btVector3& o, const btVector3& d, const btVector3& h, float r, float& fraction,
-                              btVector3& normal, btVector3& point) {
-  btVector3 start(btClamped(o.x(), -h.x(), h.x()), btClamped(o.y(), -h.y(), h.y()), btClamped(o.z(), -h.z(), h.z()));
+RayResult SweepSphereBoxLocal(const btVector3& o, const btVector3& d, const btVector3& h, float r,
+                              float& fraction, btVector3& normal, btVector3& point) {
+  btVector3 start(btClamped(o.x(), -h.x(), h.x()), btClamped(o.y(), -h.y(), h.y()),
+                  btClamped(o.z(), -h.z(), h.z()));
   if ((o - start).length2() < r * r) return RayResult::Miss;
   float best = 2.0f;
   // The rounded box is the box grown by r on its faces, with cylinders on its
@@ -347,7 +358,8 @@ RayResult SweepSphereBoxLocal(const btVector3& o, const btVector3& d, const btVe
         }
     }
     for (int corner = 0; corner < 8; ++corner) {
-      btVector3 c((corner & 1) ? h.x() : -h.x(), (corner & 2) ? h.y() : -h.y(), (corner & 4) ? h.z() : -h.z());
+      btVector3 c((corner & 1) ? h.x() : -h.x(), (corner & 2) ? h.y() : -h.y(),
+                  (corner & 4) ? h.z() : -h.z());
       float tc;
       btVector3 nc;
       if (RaySphere(c, r, o, o + d, tc, nc) == RayResult::Hit && tc < best) best = tc;
@@ -363,15 +375,16 @@ RayResult SweepSphereBoxLocal(const btVector3& o, const btVector3& d, const btVe
   return RayResult::Hit;
 }
 
-RayResult SweepSphereShape(const btCollisionShape* shape, const btTransform& t, float r, const btVector3& from,
-                           const btVector3& to, float& fraction, btVector3& normal, btVector3& point) {
+RayResult SweepSphereShape(const btCollisionShape* shape, const btTransform& t, float r,
+                           const btVector3& from, const btVector3& to, float& fraction, btVector3& normal,
+                           btVector3& point) {
   switch (shape->getShapeType()) {
     case BOX_SHAPE_PROXYTYPE: {
       btVector3 o = t.invXform(from);
       btVector3 d = t.invXform(to) - o;
       btVector3 n, p;
-      RayResult res = SweepSphereBoxLocal(o, d, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), r,
-                                          fraction, n, p);
+      RayResult res = SweepSphereBoxLocal(
+          o, d, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), r, fraction, n, p);
       if (res == RayResult::Hit) {
         normal = t.getBasis() * n;
         point = t * p;
@@ -415,8 +428,8 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     float fraction;
     btVector3 n, p;
     if (o->collider) {
-      if (SweepSphereShape(obj->getCollisionShape(), obj->getWorldTransform(), radius, from, to, fraction, n, p) ==
-          RayResult::Hit)
+      if (SweepSphereShape(obj->getCollisionShape(), obj->getWorldTransform(), radius, from, to, fraction, n,
+                           p) == RayResult::Hit)
         Record(o->collider, fraction, n, p);
       return false;
     }
@@ -499,9 +512,15 @@ WorldImpl::~WorldImpl() {
   }
 }
 
-BodyState* WorldImpl::StateOf(const Rigidbody& rb) { return rb.mState; }
-ColliderState* WorldImpl::StateOf(const Collider& c) { return c.mState; }
-WheelState* WorldImpl::StateOf(const WheelCollider& w) { return w.mState; }
+BodyState* WorldImpl::StateOf(const Rigidbody& rb) {
+  return rb.mState;
+}
+ColliderState* WorldImpl::StateOf(const Collider& c) {
+  return c.mState;
+}
+WheelState* WorldImpl::StateOf(const WheelCollider& w) {
+  return w.mState;
+}
 
 ColliderState* WorldImpl::Resolve(const btCollisionObject* obj, int childIndex) {
   const ObjectOwner* o = OwnerOf(obj);
@@ -640,7 +659,8 @@ bool WorldImpl::BuildShape(ColliderState& cs) {
       cs.meshIndices = mesh.triangles();
       cs.meshArray = std::make_unique<btTriangleIndexVertexArray>(
           mesh.triangleCount(), cs.meshIndices.data(), static_cast<int>(3 * sizeof(int)),
-          static_cast<int>(mesh.vertices().size()), cs.meshVertices.data(), static_cast<int>(3 * sizeof(btScalar)));
+          static_cast<int>(mesh.vertices().size()), cs.meshVertices.data(),
+          static_cast<int>(3 * sizeof(btScalar)));
       cs.shape = std::make_unique<btBvhTriangleMeshShape>(cs.meshArray.get(), true);
       break;
     }
@@ -699,7 +719,8 @@ void WorldImpl::Place(ColliderState& cs) {
   cs.body = FindBody(c, nullptr);
   if (c.shapeType() == ColliderShape::Mesh && cs.body) {
     Log::Warning("MeshCollider on '" + c.owner().name() + "' is under the rigid body of '" +
-                 cs.body->rigidbody->owner().name() + "': mesh colliders are static geometry only, so it takes no part");
+                 cs.body->rigidbody->owner().name() +
+                 "': mesh colliders are static geometry only, so it takes no part");
     cs.body = nullptr;
     return;
   }
@@ -890,7 +911,8 @@ void WorldImpl::Reinsert(BodyState& b) {
   const Rigidbody& rb = *b.rigidbody;
   b.kinematic = rb.mIsKinematic;
   b.detect = rb.mDetectCollisions;
-  int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  int flags = body.getCollisionFlags() &
+              ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
   flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
   if (b.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
   body.setCollisionFlags(flags);
@@ -994,7 +1016,8 @@ void WorldImpl::RemoveBody(Rigidbody& rb) {
   std::vector<ColliderState*> below(b->children.begin(), b->children.end());
   below.insert(below.end(), b->triggers.begin(), b->triggers.end());
   for (Collider* c : rb.owner().GetComponentsInChildren<Collider>(true))
-    if (c->mState && std::find(below.begin(), below.end(), c->mState) == below.end()) below.push_back(c->mState);
+    if (c->mState && std::find(below.begin(), below.end(), c->mState) == below.end())
+      below.push_back(c->mState);
   Reattach(below, b);
   for (WheelState* w : b->wheels) {
     w->body = FindBodyForWheel(*w->wheel, b);
@@ -1190,8 +1213,8 @@ void WorldImpl::PrepareBodies(float dt) {
     if (b.kinematic) {
       // What Bullet will derive from the move: the body's velocity for this step.
       btVector3 linear, angular;
-      btTransformUtil::calculateVelocity(body.getInterpolationWorldTransform(), body.getWorldTransform(), dt, linear,
-                                         angular);
+      btTransformUtil::calculateVelocity(body.getInterpolationWorldTransform(), body.getWorldTransform(), dt,
+                                         linear, angular);
       b.stepVelocity = FromBt(linear);
       continue;
     }
@@ -1227,7 +1250,9 @@ void WorldImpl::StopFastBodies() {
     float fraction;
     btVector3 point, normal;
     ColliderState* hit = nullptr;
-    if (!Sweep(b.stepStart, b.sweepRadius, end, b.owner.collidesWith, false, &b, fraction, point, normal, hit)) continue;
+    if (!Sweep(b.stepStart, b.sweepRadius, end, b.owner.collidesWith, false, &b, fraction, point, normal,
+               hit))
+      continue;
     btTransform t = b.body->getWorldTransform();
     t.setOrigin(b.stepStart.lerp(end, fraction));
     b.body->setWorldTransform(t);
@@ -1331,7 +1356,9 @@ void WorldImpl::CollectContacts() {
 
   mEvents.clear();
   auto bodyOf = [](const ColliderState* cs) { return cs->body ? cs->body->rigidbody : nullptr; };
-  auto velocityOf = [](const ColliderState* cs) { return cs->body ? cs->body->stepVelocity : Vector3::zero(); };
+  auto velocityOf = [](const ColliderState* cs) {
+    return cs->body ? cs->body->stepVelocity : Vector3::zero();
+  };
   for (const PendingContact& pc : mNewContacts) {
     if (!pc.a || !pc.b) continue;
     Event e;
@@ -1476,8 +1503,8 @@ bool WorldImpl::SphereCast(const Vector3& origin, float radius, const Vector3& d
   float fraction;
   btVector3 point, normal;
   ColliderState* best = nullptr;
-  if (!Sweep(ToBt(origin), radius, ToBt(origin + dir * length), layerMask, hitTriggers, nullptr, fraction, point,
-             normal, best))
+  if (!Sweep(ToBt(origin), radius, ToBt(origin + dir * length), layerMask, hitTriggers, nullptr, fraction,
+             point, normal, best))
     return false;
   hit.point = FromBt(point);
   hit.normal = FromBt(normal.normalized());
@@ -1486,9 +1513,9 @@ bool WorldImpl::SphereCast(const Vector3& origin, float radius, const Vector3& d
   return true;
 }
 
-bool WorldImpl::Sweep(const btVector3& origin, float radius, const btVector3& target, uint32_t mask, bool triggers,
-                      const BodyState* exclude, float& fraction, btVector3& point, btVector3& normal,
-                      ColliderState*& hit) const {
+bool WorldImpl::Sweep(const btVector3& origin, float radius, const btVector3& target, uint32_t mask,
+                      bool triggers, const BodyState* exclude, float& fraction, btVector3& point,
+                      btVector3& normal, ColliderState*& hit) const {
   btSphereShape sphere(radius);
   // What the sphere already overlaps at its start is not "hit" by the sweep.
   btCollisionObject probe;

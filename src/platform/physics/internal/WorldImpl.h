@@ -24,11 +24,21 @@ struct RaycastHit;
 
 namespace pc::physics_internal {
 
-inline btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
-inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion ToBt(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
-inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
-inline btTransform ToBt(const Vector3& p, const Quaternion& q) { return btTransform(ToBt(q), ToBt(p)); }
+inline btVector3 ToBt(const Vector3& v) {
+  return {v.x, v.y, v.z};
+}
+inline Vector3 FromBt(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(const Quaternion& q) {
+  return {q.x, q.y, q.z, q.w};
+}
+inline Quaternion FromBt(const btQuaternion& q) {
+  return {q.x(), q.y(), q.z(), q.w()};
+}
+inline btTransform ToBt(const Vector3& p, const Quaternion& q) {
+  return btTransform(ToBt(q), ToBt(p));
+}
 
 struct BodyState;
 struct ColliderState;
@@ -147,7 +157,8 @@ class WorldImpl {
                uint32_t layerMask, bool hitTriggers);
   bool SphereCast(const Vector3& origin, float radius, const Vector3& direction, RaycastHit& hit,
                   float maxDistance, uint32_t layerMask, bool hitTriggers);
-  std::vector<Collider*> OverlapSphere(const Vector3& center, float radius, uint32_t layerMask, bool hitTriggers);
+  std::vector<Collider*> OverlapSphere(const Vector3& center, float radius, uint32_t layerMask,
+                                       bool hitTriggers);
   // Suspension cast of a wheel: never hits the wheel's own body or triggers.
   bool WheelCast(const btVector3& from, const btVector3& to, const BodyState* own, int wheelLayer,
                  btVector3& point, btVector3& normal, float& fraction, ColliderState*& hit) const;
@@ -210,7 +221,7 @@ class WorldImpl {
     Ref<Rigidbody> bodyB;
     Vector3 velocityA;
     Vector3 velocityB;
-    Vector3 impulse;                    // on a
+    Vector3 impulse;                     // on a
     std::vector<ContactPoint> contacts;  // as a sees them
   };
 
@@ -237,7 +248,8 @@ class WorldImpl {
   void WriteBack();
   void StopFastBodies();
   bool Sweep(const btVector3& origin, float radius, const btVector3& target, uint32_t mask, bool triggers,
-             const BodyState* exclude, float& fraction, btVector3& point, btVector3& normal, ColliderState*& hit) const;
+             const BodyState* exclude, float& fraction, btVector3& point, btVector3& normal,
+             ColliderState*& hit) const;
   void CollectContacts();
   void DispatchEvents();
   void ForgetPairs(const ColliderState* cs);
@@ -261,7 +273,7 @@ class WorldImpl {
   std::unique_ptr<btDiscreteDynamicsWorld> mWorld;
 
   std::vector<std::unique_ptr<ColliderState>> mColliders;  // ColliderState::listIndex is the place
-  std::vector<std::unique_ptr<BodyState>> mBodies;  // registration order: parents before children
+  std::vector<std::unique_ptr<BodyState>> mBodies;         // registration order: parents before children
   std::unordered_map<const WheelCollider*, std::unique_ptr<WheelState>> mWheels;
   std::vector<ColliderState*> mStatics;  // own objects that follow their node
 
