@@ -42,7 +42,8 @@ std::shared_ptr<NavMesh> RoadMesh() {
 
 float PathLength(const NavMeshPath& path) {
   float length = 0.0f;
-  for (size_t i = 1; i < path.corners.size(); ++i) length += Vector3::Distance(path.corners[i - 1], path.corners[i]);
+  for (size_t i = 1; i < path.corners.size(); ++i)
+    length += Vector3::Distance(path.corners[i - 1], path.corners[i]);
   return length;
 }
 
@@ -111,7 +112,8 @@ void BM_OffRoadTickPerVehicle(benchmark::State& state) {
   NavMesh::SetActive(RoadMesh());
   TimedTicker& ticker = world.rt.scene().CreateObject("TimedTicker").AddComponent<TimedTicker>();
   for (int i = 0; i < count; ++i) {
-    TrafficCar& car = world.AddCar({(i % 2 == 0 ? -12.0f : 12.0f), 0.7f, 10.0f + 8.0f * static_cast<float>(i)});
+    TrafficCar& car =
+        world.AddCar({(i % 2 == 0 ? -12.0f : 12.0f), 0.7f, 10.0f + 8.0f * static_cast<float>(i)});
     car.record->LastTargetPosition = kLanePoint;
     ticker.cars.push_back(&car);
   }
@@ -126,8 +128,8 @@ void BM_OffRoadTickPerVehicle(benchmark::State& state) {
     world.rt.Frames(1);
     state.SetIterationTime(std::chrono::duration<double>(ticker.spent - before).count());
   }
-  state.counters["ns_per_vehicle_tick"] =
-      std::chrono::duration<double, std::nano>(ticker.spent).count() / static_cast<double>(ticker.vehicleTicks);
+  state.counters["ns_per_vehicle_tick"] = std::chrono::duration<double, std::nano>(ticker.spent).count() /
+                                          static_cast<double>(ticker.vehicleTicks);
 }
 BENCHMARK(BM_OffRoadTickPerVehicle)->Arg(1)->Arg(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -77,7 +77,9 @@ constexpr float kFarLaneFactor = 0.75f;
 // The follower's reach onto the mesh. [Units: m]
 constexpr float kFollowerSampleRadius = 150.0f;
 
-SceneObject* ObjectOf(SceneNode* node) { return node ? &node->owner() : nullptr; }
+SceneObject* ObjectOf(SceneNode* node) {
+  return node ? &node->owner() : nullptr;
+}
 
 ParticleSystem* ParticlesOf(SceneObject& obj) {
   if (ParticleSystem* p = obj.GetComponent<ParticleSystem>()) return p;
@@ -102,7 +104,9 @@ void SetStiffness(WheelCollider& wheel, float forward, float sideways) {
 AICarHandler::AICarHandler() = default;
 AICarHandler::~AICarHandler() = default;
 
-TrafficLaneManager* AICarHandler::Manager() const { return TrafficLaneManager::Instance.get(); }
+TrafficLaneManager* AICarHandler::Manager() const {
+  return TrafficLaneManager::Instance.get();
+}
 
 // ---------------------------------------------------------------------------
 // Setup, health and effects
@@ -159,8 +163,8 @@ void AICarHandler::UpdateVehicleStatus() {
     }
     if (SmokeEmission) SmokeEmission->emission.rateOverTime = (1.0f - VehicleHealth) * 2.0f;
     if (SmokeMain)
-      SmokeMain->main.startColor = Color::Lerp(Color::white(), Color(0.5f, 0.5f, 0.5f, 1.0f),
-                                               Mathf::Clamp01(1.0f - VehicleHealth));
+      SmokeMain->main.startColor =
+          Color::Lerp(Color::white(), Color(0.5f, 0.5f, 0.5f, 1.0f), Mathf::Clamp01(1.0f - VehicleHealth));
   }
 
   if (VehicleHealth <= kFireHealth && manager->FireParticlesTemplate.valid()) {
@@ -177,7 +181,8 @@ void AICarHandler::UpdateVehicleStatus() {
   }
 
   if (VehicleHealth <= kExplosionHealth && manager->ExplosionParticlesTemplate.valid()) {
-    if (!Explosion) Explosion = MakeEffect(manager->ExplosionParticlesTemplate, Vector3::zero(), Vector3::zero());
+    if (!Explosion)
+      Explosion = MakeEffect(manager->ExplosionParticlesTemplate, Vector3::zero(), Vector3::zero());
     OnVehicleDestroyed();
   }
 }
@@ -239,9 +244,13 @@ void AICarHandler::UpdateHazards() {
 // ---------------------------------------------------------------------------
 // Collisions and leaving the rails
 
-void AICarHandler::OnCollisionEnter(const Collision& collision) { HandleCollision(&collision); }
+void AICarHandler::OnCollisionEnter(const Collision& collision) {
+  HandleCollision(&collision);
+}
 
-void AICarHandler::DebugBringOffRoad() { HandleCollision(nullptr); }
+void AICarHandler::DebugBringOffRoad() {
+  HandleCollision(nullptr);
+}
 
 void AICarHandler::HandleCollision(const Collision* collision) {
   if (IsDestroyed || TimeSinceLastImpact < kImpactCooldown) return;
@@ -251,7 +260,8 @@ void AICarHandler::HandleCollision(const Collision* collision) {
   bool playerHit = false;
   if (collision) {
     const float impact = collision->relativeVelocity.magnitude();
-    const Vector3 contact = collision->contacts.empty() ? node().position() : collision->contacts.front().point;
+    const Vector3 contact =
+        collision->contacts.empty() ? node().position() : collision->contacts.front().point;
     if (impact >= kSparkImpactSpeed && manager) manager->ActivateSparkAt(contact);
 
     if (manager && manager->HitSource) {
@@ -278,7 +288,8 @@ void AICarHandler::HandleCollision(const Collision* collision) {
 void AICarHandler::DetachVehicleFromRails() {
   if (IsDestroyed) return;
   TrafficLaneManager* manager = Manager();
-  const ActionWhenHit action = manager ? manager->TrafficActionWhenHit : ActionWhenHit::NothingIgnoreCollisions;
+  const ActionWhenHit action =
+      manager ? manager->TrafficActionWhenHit : ActionWhenHit::NothingIgnoreCollisions;
   switch (action) {
     case ActionWhenHit::NothingIgnoreCollisions:
       break;
@@ -352,8 +363,8 @@ void AICarHandler::TrafficAIUpdate() {
     UpdateVehicleStatus();
   }
   TrafficLaneManager* manager = Manager();
-  if (manager && manager->TrafficActionWhenHit == ActionWhenHit::SmartAIDynamicallyRejoin && SelfVehicleData &&
-      !SelfVehicleData->IsOnRoad) {
+  if (manager && manager->TrafficActionWhenHit == ActionWhenHit::SmartAIDynamicallyRejoin &&
+      SelfVehicleData && !SelfVehicleData->IsOnRoad) {
     UpdateAIInputs();
     UpdateVehicle();
     UpdateRaycasts();
@@ -443,7 +454,8 @@ void AICarHandler::AIInputCalculation(const Vector3& SourcePos, const Vector3& T
     Inputs.RaycastSpeedAdjustment = Mathf::Clamp(Inputs.RaycastSpeedAdjustment, 0.1f, 1.0f);
     const float upper = Inputs.Speed > Config.MaxSpeed ? 0.0f : 1.0f;
     Inputs.InputAcceleration =
-        Mathf::Clamp(1.0f - std::fabs(2.0f * Inputs.InputHorizontal * Inputs.Speed / Config.MaxSpeed), -1.0f, upper) *
+        Mathf::Clamp(1.0f - std::fabs(2.0f * Inputs.InputHorizontal * Inputs.Speed / Config.MaxSpeed), -1.0f,
+                     upper) *
         Inputs.RaycastSpeedAdjustment;
   }
 }
@@ -457,7 +469,8 @@ void AICarHandler::UpdateVehicle() {
   }
 
   const float forwardSpeed =
-      SelfRigidbody ? node().InverseTransformDirection(SelfRigidbody->velocity()).z * kMphPerMetrePerSecond : 0.0f;
+      SelfRigidbody ? node().InverseTransformDirection(SelfRigidbody->velocity()).z * kMphPerMetrePerSecond
+                    : 0.0f;
   Inputs.Speed = Mathf::MoveTowards(Inputs.Speed, forwardSpeed, 50.0f * dt);
 
   for (const Ref<SceneObject>& wheel : Config.WheelTransforms)
@@ -469,9 +482,9 @@ void AICarHandler::UpdateVehicle() {
     const Ref<SceneObject>& wheel = Config.WheelTransforms[index];
     if (!wheel) return;
     SceneNode& n = wheel->node();
-    const Quaternion goal =
-        Quaternion::Euler(n.localEulerAngles().x,
-                          Config.FrontWheelsInitalRotations[index].y + Inputs.InputHorizontal * Config.MaxSteer, 0.0f);
+    const Quaternion goal = Quaternion::Euler(
+        n.localEulerAngles().x,
+        Config.FrontWheelsInitalRotations[index].y + Inputs.InputHorizontal * Config.MaxSteer, 0.0f);
     n.SetLocalRotation(Quaternion::Lerp(n.localRotation(), goal, 5.0f * dt));
   };
   steerWheel(0);
@@ -526,12 +539,11 @@ void AICarHandler::UpdateFrontWheels() {
     if (!wheel) continue;
     wheel->SetMotorTorque(Inputs.WantedRPM * 0.5f);
     wheel->SetBrakeTorque(Inputs.IsHandbrakeActive ? 0.0f : Inputs.InputBrake * Config.ForceAmount);
-    const float limit =
-        Mathf::Clamp((Inputs.SpeedPercent - Config.SpeedPercentLimitSteer) / (1.0f - Config.SpeedPercentLimitSteer) -
-                         1.0f,
-                     Config.MaxSteerLimit, 1.0f);
-    wheel->SetSteerAngle(
-        Mathf::MoveTowardsAngle(wheel->steerAngle(), Inputs.InputHorizontal * Config.MaxSteer * limit, 50.0f * dt));
+    const float limit = Mathf::Clamp(
+        (Inputs.SpeedPercent - Config.SpeedPercentLimitSteer) / (1.0f - Config.SpeedPercentLimitSteer) - 1.0f,
+        Config.MaxSteerLimit, 1.0f);
+    wheel->SetSteerAngle(Mathf::MoveTowardsAngle(
+        wheel->steerAngle(), Inputs.InputHorizontal * Config.MaxSteer * limit, 50.0f * dt));
     SetStiffness(*wheel, Config.ForwardStiffness / Config.Slip, Config.SidewaysStiffness / Config.Slip);
   }
 }
@@ -570,7 +582,8 @@ void AICarHandler::CalculateAntiRoll() {
     if (groundedRight) travelRight = travel(*right, hitRight);
     const float force = (travelLeft - travelRight) * 100.0f;
     if (groundedLeft) SelfRigidbody->AddForceAtPosition(left->node().up() * -force, left->node().position());
-    if (groundedRight) SelfRigidbody->AddForceAtPosition(right->node().up() * force, right->node().position());
+    if (groundedRight)
+      SelfRigidbody->AddForceAtPosition(right->node().up() * force, right->node().position());
   }
 }
 
@@ -628,7 +641,8 @@ Routine AICarHandler::GeneratePath(Vector3 Destination) {
 
   // 3. A mesh path between them.
   nav = NavMesh::active();
-  if (!nav || !nav->CalculatePath(run.StartPointHitNav.position, run.EndPointHitNav.position, run.TemporaryPath) ||
+  if (!nav ||
+      !nav->CalculatePath(run.StartPointHitNav.position, run.EndPointHitNav.position, run.TemporaryPath) ||
       run.TemporaryPath.corners.empty())
     co_return;
   ++run.Frames;
@@ -677,15 +691,15 @@ Routine AICarHandler::GeneratePath(Vector3 Destination) {
     run.OffMeshPositions = Vector3::zero();
     run.WantedSplits = 0;
     run.LastY = 0.0f;
-    run.ForwardComparedToPrevious = run.PathTempStorage.empty()
-                                        ? -node().forward()
-                                        : (run.PathTempStorage.back() - run.ClosestEdge.position).normalized();
+    run.ForwardComparedToPrevious =
+        run.PathTempStorage.empty() ? -node().forward()
+                                    : (run.PathTempStorage.back() - run.ClosestEdge.position).normalized();
 
     for (run.Split = 0; run.Split < 360; run.Split += static_cast<int>(kRingStepDegrees)) {
-      const Vector3 ringPoint =
-          run.ClosestEdge.position +
-          Quaternion::Euler(0.0f, static_cast<float>(run.Split), 0.0f) * run.ForwardComparedToPrevious * kRingRadius +
-          Vector3(0.0f, 5.0f, 0.0f);
+      const Vector3 ringPoint = run.ClosestEdge.position +
+                                Quaternion::Euler(0.0f, static_cast<float>(run.Split), 0.0f) *
+                                    run.ForwardComparedToPrevious * kRingRadius +
+                                Vector3(0.0f, 5.0f, 0.0f);
       if (!Physics::Raycast(ringPoint, Vector3::down(), hit, kRingGroundRange, kDefaultRaycastLayers)) {
         Log::Error("Failed to hit ground alignment raycast!");
       } else {
@@ -709,7 +723,8 @@ Routine AICarHandler::GeneratePath(Vector3 Destination) {
 
       run.DiffEdgeFound = false;
       for (run.Split = 1; run.Split <= kProbeCount && !run.DiffEdgeFound; ++run.Split) {
-        const Vector3 probe = run.ClosestEdge.position + run.DirToOtherEdge * (static_cast<float>(run.Split) * kProbeStep);
+        const Vector3 probe =
+            run.ClosestEdge.position + run.DirToOtherEdge * (static_cast<float>(run.Split) * kProbeStep);
         nav = NavMesh::active();
         NavMeshHit probeSample, probeEdge, other;
         if (!nav || !nav->SamplePosition(probe, kProbeSampleRadius, probeSample) ||
@@ -719,7 +734,8 @@ Routine AICarHandler::GeneratePath(Vector3 Destination) {
         if (Vector3::Distance(run.ClosestEdge.position, other.position) < kOtherEdgeMinDistance) continue;
         run.DiffEdgeFound = true;
         const float factor = run.MedianAngle < 180.0f ? kNearLaneFactor : kFarLaneFactor;
-        const Vector3 lanePoint = run.ClosestEdge.position + (other.position - run.ClosestEdge.position) * factor;
+        const Vector3 lanePoint =
+            run.ClosestEdge.position + (other.position - run.ClosestEdge.position) * factor;
         NavMeshHit laneSample;
         if (nav->SamplePosition(lanePoint, kLanePointSampleRadius, laneSample)) {
           run.PathTempStorage.push_back(laneSample.position);
@@ -781,7 +797,8 @@ void AICarHandler::UpdateAIInputs() {
     data.Path.emplace();
     NavMesh* nav = NavMesh::active();
     NavMeshHit start, waypoint;
-    if (!nav || !nav->SamplePosition(position, kFollowerSampleRadius, start) || start.position.x == Mathf::Infinity) {
+    if (!nav || !nav->SamplePosition(position, kFollowerSampleRadius, start) ||
+        start.position.x == Mathf::Infinity) {
       data.HasReachedDestination = true;
       return;
     }

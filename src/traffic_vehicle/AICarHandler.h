@@ -129,8 +129,8 @@ class AICarHandler : public AICarHandlerBase {
 
   // --- bound by the manager ---
   // Binds the vehicle once, when the manager creates it.
-  void Setup(Ref<Rigidbody> NewRigidbody, VehicleTrafficData* NewVehicleData, SceneNode* NewHazardsOffTransform,
-             SceneNode* NewHazardsOnTransform) override;
+  void Setup(Ref<Rigidbody> NewRigidbody, VehicleTrafficData* NewVehicleData,
+             SceneNode* NewHazardsOffTransform, SceneNode* NewHazardsOnTransform) override;
   // Per movement tick of the manager (dt = Time::deltaTime()).
   void TrafficAIUpdate() override;
   // Per physics step while off its rails: velocities and wheels.

@@ -26,7 +26,9 @@ class DamageTest : public ::testing::Test {
     world.rt.Frames(10);
   }
 
-  void HitBy(Rigidbody& other, float speed) { car->handler->OnCollisionEnter(TrafficVehicleWorld::Hit(other, speed, kContact)); }
+  void HitBy(Rigidbody& other, float speed) {
+    car->handler->OnCollisionEnter(TrafficVehicleWorld::Hit(other, speed, kContact));
+  }
 
   const AudioPlayRecord* LastHitSound() const {
     const auto& history = world.audio->history();
@@ -51,9 +53,9 @@ TEST_F(DamageTest, ImpactSpeedChoosesSparksSoundAndDamage) {
     float health;  // after the hit by the player
   };
   const Case cases[] = {
-      {25.0f, "SmallHit", 1.0f, true, 0.75f},  {35.0f, "BigHit", 0.875f, true, 0.65f},
-      {90.0f, "BigHit", 2.0f, true, 0.1f},     {9.0f, "SmallHit", 0.6f, false, 0.91f},
-      {3.0f, "SmallHit", 0.3f, false, 0.97f},  {10.0f, "SmallHit", 10.0f / 15.0f, true, 0.9f},
+      {25.0f, "SmallHit", 1.0f, true, 0.75f}, {35.0f, "BigHit", 0.875f, true, 0.65f},
+      {90.0f, "BigHit", 2.0f, true, 0.1f},    {9.0f, "SmallHit", 0.6f, false, 0.91f},
+      {3.0f, "SmallHit", 0.3f, false, 0.97f}, {10.0f, "SmallHit", 10.0f / 15.0f, true, 0.9f},
       {30.0f, "BigHit", 0.75f, true, 0.7f},
   };
   for (const Case& c : cases) {
@@ -95,8 +97,8 @@ TEST_F(DamageTest, HitsOnlyHurtWhenThePlayerCausesThem) {
   world.rt.Frames(10);
   HitBy(*player, 50.0f);
   EXPECT_FLOAT_EQ(car->handler->VehicleHealth, 0.5f);
-  EXPECT_TRUE(world.rt.log.Contains(LogLevel::Info,
-                                    "Developer notice! Call RestorePlayerVelocity in your vehicle script here!"));
+  EXPECT_TRUE(world.rt.log.Contains(
+      LogLevel::Info, "Developer notice! Call RestorePlayerVelocity in your vehicle script here!"));
 }
 
 TEST_F(DamageTest, CollisionsWithinATenthOfASecondOfTheLastAreDropped) {
@@ -303,13 +305,17 @@ TEST_P(ActionWhenHitTest, AHitLeavesTheRailsByTheManagersSetting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, ActionWhenHitTest,
-                         ::testing::Values(ActionWhenHit::NothingIgnoreCollisions, ActionWhenHit::StopBecomePhysical,
+                         ::testing::Values(ActionWhenHit::NothingIgnoreCollisions,
+                                           ActionWhenHit::StopBecomePhysical,
                                            ActionWhenHit::SmartAIDynamicallyRejoin),
                          [](const auto& param) {
                            switch (param.param) {
-                             case ActionWhenHit::NothingIgnoreCollisions: return "NothingIgnoreCollisions";
-                             case ActionWhenHit::StopBecomePhysical: return "StopBecomePhysical";
-                             default: return "SmartAIDynamicallyRejoin";
+                             case ActionWhenHit::NothingIgnoreCollisions:
+                               return "NothingIgnoreCollisions";
+                             case ActionWhenHit::StopBecomePhysical:
+                               return "StopBecomePhysical";
+                             default:
+                               return "SmartAIDynamicallyRejoin";
                            }
                          });
 
@@ -319,7 +325,8 @@ TEST(ActionWhenHitUnknown, AnUnknownSettingLogsAndChangesNothing) {
   world.rt.Frames(10);
   car.handler->DebugBringOffRoad();
   EXPECT_TRUE(world.rt.log.Contains(
-      LogLevel::Error, "This TrafficLaneManager action when hit does is not setup on how to handle a collision!"));
+      LogLevel::Error,
+      "This TrafficLaneManager action when hit does is not setup on how to handle a collision!"));
   EXPECT_TRUE(car.record->IsOnRoad);
   EXPECT_TRUE(car.body->isKinematic());
 }

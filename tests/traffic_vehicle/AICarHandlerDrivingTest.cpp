@@ -42,8 +42,11 @@ TEST_F(DrivingTest, TargetDirectionAndSpeedGiveSteeringAndThrottle) {
   };
   const Case cases[] = {
       {"straight ahead, standing", {0, 0, 30}, 0.0f, 0.0f, 1.0f},
-      {"10 degrees right", {30.0f * std::sin(10.0f * Mathf::Deg2Rad), 0, 30.0f * std::cos(10.0f * Mathf::Deg2Rad)},
-       0.0f, 0.5f, 1.0f},
+      {"10 degrees right",
+       {30.0f * std::sin(10.0f * Mathf::Deg2Rad), 0, 30.0f * std::cos(10.0f * Mathf::Deg2Rad)},
+       0.0f,
+       0.5f,
+       1.0f},
       {"90 degrees right", {30, 0, 0}, 0.0f, 1.0f, 1.0f},
       {"90 degrees left", {-30, 0, 0}, 0.0f, -1.0f, 1.0f},
       {"straight behind", {0, 0, -30}, 0.0f, 1.0f, 1.0f},
@@ -111,7 +114,8 @@ TEST_F(DrivingTest, ObstacleRaysCorrectSteeringAndScaleThrottle) {
   h->RaycastHitDistance = {-1, -1, 2, -1, -1};
   Steer(kCarPos + Vector3(0, 0, 30));
   EXPECT_NEAR(h->Inputs.RaycastSpeedAdjustment, 1.0f, 1e-6f);
-  EXPECT_NEAR(h->Inputs.InputHorizontal, Mathf::Clamp(2.0f * 20.0f * 2.0f / 90.0f - 1.0f + 1.1f, 0.0f, 1.0f), 1e-4f);
+  EXPECT_NEAR(h->Inputs.InputHorizontal, Mathf::Clamp(2.0f * 20.0f * 2.0f / 90.0f - 1.0f + 1.1f, 0.0f, 1.0f),
+              1e-4f);
   EXPECT_EQ(h->Inputs.WantToReverseTimer, 0.0f);
 }
 
@@ -166,7 +170,7 @@ TEST_F(DrivingTest, ThrottleWithoutReachingFiveMphCountsAsStuck) {
 }
 
 TEST(FixDegrees, TurnsByHalfATurnInto180Range) {
-  const std::pair<float, float> cases[] = {{0, -180},   {90, -90}, {-90, 90},  {540, 0},    {180, 0},
+  const std::pair<float, float> cases[] = {{0, -180},   {90, -90}, {-90, 90},   {540, 0},   {180, 0},
                                            {360, -180}, {-180, 0}, {720, -180}, {-450, 90}, {270, 90}};
   for (auto [in, out] : cases) EXPECT_FLOAT_EQ(AICarHandler::FixDegrees(in), out) << in;
 }
@@ -265,7 +269,8 @@ TEST_F(DrivingTest, TicksMoveSpeedDragAndWheelModels) {
   EXPECT_NEAR(car->body->drag(), 3.0f * 0.05f, 1e-6f);
   EXPECT_NEAR(h->Config.Drag, 3.0f + (1.0f - 3.0f) * 0.02f, 1e-6f);
   // Rear wheel models spin about their own x axis; front ones also steer towards 20 °.
-  EXPECT_NEAR(Quaternion::Angle(before, car->wheelModels[2]->node().localRotation()), 9.0f * 70.0f * 0.02f, 1e-2f);
+  EXPECT_NEAR(Quaternion::Angle(before, car->wheelModels[2]->node().localRotation()), 9.0f * 70.0f * 0.02f,
+              1e-2f);
   EXPECT_GT(car->wheelModels[0]->node().localEulerAngles().y, 1.0f);
   EXPECT_NEAR(Mathf::DeltaAngle(car->wheelModels[3]->node().localEulerAngles().y, 0.0f), 0.0f, 1e-3f);
 

@@ -18,7 +18,7 @@ struct RoadSpec {
   float meshWidth = 12.0f;  // width of the navigation mesh across the road [Units: m]
   float zFrom = 0.0f;
   float zTo = 150.0f;
-  bool ground = true;  // off-road ground on both sides
+  bool ground = true;   // off-road ground on both sides
   bool island = false;  // a drivable lot no road reaches, at x 60..80, z 20..40
 };
 
@@ -31,16 +31,18 @@ void AddQuad(NavMeshGeometry& g, float x0, float z0, float x1, float z1) {
 // A straight road along +z centred on x = 0, with its mesh built and made active.
 class RoadWorld {
  public:
-  explicit RoadWorld(const RoadSpec& spec = {}) : spec(spec), world(ActionWhenHit::SmartAIDynamicallyRejoin, [spec](Scene& s) {
-    const float half = spec.meshWidth * 0.5f + kErosion;
-    const float length = spec.zTo - spec.zFrom;
-    AddBox(s, "Road", "Road", {0.0f, -0.5f, (spec.zFrom + spec.zTo) * 0.5f}, {half * 2.0f, 1.0f, length});
-    if (spec.ground) {
-      AddBox(s, "GroundLeft", "Ground", {-half - 150.0f, -0.5f, 0.0f}, {300.0f, 1.0f, 1000.0f});
-      AddBox(s, "GroundRight", "Ground", {half + 150.0f, -0.5f, 0.0f}, {300.0f, 1.0f, 1000.0f});
-    }
-    if (spec.island) AddBox(s, "Lot", "Road", {70.0f, -0.5f + 0.01f, 30.0f}, {20.0f, 1.0f, 20.0f});
-  }) {
+  explicit RoadWorld(const RoadSpec& spec = {})
+      : spec(spec), world(ActionWhenHit::SmartAIDynamicallyRejoin, [spec](Scene& s) {
+          const float half = spec.meshWidth * 0.5f + kErosion;
+          const float length = spec.zTo - spec.zFrom;
+          AddBox(s, "Road", "Road", {0.0f, -0.5f, (spec.zFrom + spec.zTo) * 0.5f},
+                 {half * 2.0f, 1.0f, length});
+          if (spec.ground) {
+            AddBox(s, "GroundLeft", "Ground", {-half - 150.0f, -0.5f, 0.0f}, {300.0f, 1.0f, 1000.0f});
+            AddBox(s, "GroundRight", "Ground", {half + 150.0f, -0.5f, 0.0f}, {300.0f, 1.0f, 1000.0f});
+          }
+          if (spec.island) AddBox(s, "Lot", "Road", {70.0f, -0.5f + 0.01f, 30.0f}, {20.0f, 1.0f, 20.0f});
+        }) {
     NavMeshGeometry g;
     const float half = spec.meshWidth * 0.5f + kErosion;
     AddQuad(g, -half, spec.zFrom, half, spec.zTo);
@@ -75,7 +77,9 @@ class RoadWorld {
   std::shared_ptr<NavMesh> mesh;
 };
 
-float Lateral(const Vector3& p) { return p.x; }
+float Lateral(const Vector3& p) {
+  return p.x;
+}
 
 TEST(RejoinPlanner, RoadPointsSplitEachLegIntoPiecesOfAtMostTwentyMetres) {
   struct Case {
@@ -112,7 +116,8 @@ TEST(RejoinPlanner, LanePointsLieAQuarterAcrossFromTheEdgeOnTheOffMeshSide) {
     float laneX;  // a quarter of the 12 m mesh from the left rim either way
   };
   // (The car stands clear of the ring: the ring's casts would meet its roof.)
-  for (const Case& c : {Case{"right of the centre", 1.0f, 270.0f, -3.0f}, Case{"left of the centre", -1.0f, 90.0f, -3.0f}}) {
+  for (const Case& c :
+       {Case{"right of the centre", 1.0f, 270.0f, -3.0f}, Case{"left of the centre", -1.0f, 90.0f, -3.0f}}) {
     SCOPED_TRACE(c.name);
     RoadWorld road;
     TrafficCar& car = road.Car(c.carX, 10.0f);
@@ -145,7 +150,8 @@ TEST(RejoinPlanner, ARingCentredOnHalfATurnTakesTheFarQuarter) {
   EXPECT_NEAR(run.MedianAngle, 180.0f, 1e-3f);
   const auto& plan = car.handler->PathData.GeneratedPath;
   ASSERT_EQ(plan.size(), 2u);
-  // From the end rim towards the nearest side rim found by the second probe (10 m in): three quarters of the way.
+  // From the end rim towards the nearest side rim found by the second probe (10 m in): three quarters of the
+  // way.
   EXPECT_NEAR(std::fabs(plan[0].x), 6.0f * 0.75f, 0.5f);
   EXPECT_NEAR(plan[0].z, kErosion + 10.0f * 0.75f, 0.5f);
 }
@@ -210,8 +216,8 @@ TEST(RejoinPlanner, FailuresAlongTheWayAreLoggedAndThePlanStillPublishes) {
     RoadWorld road;
     TrafficCar& car = road.Car(4.0f, 10.0f);
     road.Plan(car, {4.0f, 60.0f, 25.0f});
-    EXPECT_TRUE(road.world.rt.log.Contains(LogLevel::Error,
-                                           "Failed to raycast final point. Final point not added to path list!"));
+    EXPECT_TRUE(road.world.rt.log.Contains(
+        LogLevel::Error, "Failed to raycast final point. Final point not added to path list!"));
     ASSERT_EQ(car.handler->PathData.GeneratedPath.size(), 1u);  // the lane point only
     EXPECT_NEAR(car.handler->PathData.GeneratedPath[0].z, 10.0f, 0.5f);
   }

@@ -61,8 +61,8 @@ class LoopWorld {
         const Vector3 a = kCorners[r], b = kCorners[(r + 1) % 4];
         const Vector3 lo = Vector3::Min(a, b) - Vector3(kHalfRoad, 0, kHalfRoad);
         const Vector3 hi = Vector3::Max(a, b) + Vector3(kHalfRoad, 0, kHalfRoad);
-        AddBox(s, ("Road" + std::to_string(r)).c_str(), "Road", {(lo.x + hi.x) * 0.5f, -0.5f, (lo.z + hi.z) * 0.5f},
-               {hi.x - lo.x, 1.0f, hi.z - lo.z});
+        AddBox(s, ("Road" + std::to_string(r)).c_str(), "Road",
+               {(lo.x + hi.x) * 0.5f, -0.5f, (lo.z + hi.z) * 0.5f}, {hi.x - lo.x, 1.0f, hi.z - lo.z});
         AddQuad(g, lo.x, lo.z, hi.x, hi.z);
         BakedLane lane;
         lane.name = "Lane" + std::to_string(r);

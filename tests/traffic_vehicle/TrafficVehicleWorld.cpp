@@ -29,7 +29,9 @@ void BuildTrafficCar(SceneObject& root) {
   const struct {
     const char* name;
     float x, z;
-  } mounts[] = {{"WheelFL", -0.78f, 1.35f}, {"WheelFR", 0.78f, 1.35f}, {"WheelRL", -0.78f, -1.35f},
+  } mounts[] = {{"WheelFL", -0.78f, 1.35f},
+                {"WheelFR", 0.78f, 1.35f},
+                {"WheelRL", -0.78f, -1.35f},
                 {"WheelRR", 0.78f, -1.35f}};
   for (const auto& m : mounts) {
     SceneObject& w = s.CreateObject(m.name, &root.node());
@@ -54,7 +56,8 @@ void BuildTrafficCar(SceneObject& root) {
   root.AddComponent<AudioSource>().playOnAwake = false;  // the horn
 }
 
-SceneObject& AddBox(Scene& s, const char* name, const char* layer, const Vector3& centre, const Vector3& size) {
+SceneObject& AddBox(Scene& s, const char* name, const char* layer, const Vector3& centre,
+                    const Vector3& size) {
   SceneObject& box = s.CreateObject(name);
   box.SetLayer(std::string_view(layer));
   box.node().SetPosition(centre);
@@ -69,6 +72,8 @@ Rigidbody& TrafficVehicleWorld::AddBody(const char* name, const char* layer, con
   return body;
 }
 
-void FlatGround(Scene& s) { AddBox(s, "Ground", "Road", {0.0f, -0.5f, 0.0f}, {1000.0f, 1.0f, 1000.0f}); }
+void FlatGround(Scene& s) {
+  AddBox(s, "Ground", "Road", {0.0f, -0.5f, 0.0f}, {1000.0f, 1.0f, 1000.0f});
+}
 
 }  // namespace pc::test

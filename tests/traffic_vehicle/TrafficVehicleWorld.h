@@ -69,10 +69,13 @@ void BuildTrafficCar(SceneObject& root);
 // `shell`, which becomes the handler's body renderer. Apart from the colliders,
 // as the physics and render headers do not mix in one file yet.
 void AddCarBodyLook(SceneObject& shell, AICarHandler& handler);
-inline Template TrafficCarTemplate() { return Template("TrafficCar", BuildTrafficCar); }
+inline Template TrafficCarTemplate() {
+  return Template("TrafficCar", BuildTrafficCar);
+}
 
 // A static box collider. [Units: m]
-SceneObject& AddBox(Scene& s, const char* name, const char* layer, const Vector3& centre, const Vector3& size);
+SceneObject& AddBox(Scene& s, const char* name, const char* layer, const Vector3& centre,
+                    const Vector3& size);
 
 // A headless scene with the traffic manager (the game's effects, sounds and
 // layers), flat ground and whatever the test adds, plus a ticker standing in
@@ -111,9 +114,9 @@ class TrafficVehicleWorld {
       car->wheelModels[i] = &root.node().Find(std::string(names[i]) + "/" + names[i] + "Model")->owner();
     }
     car->fireSound = car->handler->BurningAudioSource.get();
-    car->record = std::make_unique<VehicleTrafficData>(Ref<SceneObject>(root), std::vector<Ref<SceneObject>>{},
-                                                       Ref<AudioSource>(), Ref<Rigidbody>(car->body),
-                                                       Ref<AICarHandler>(car->handler));
+    car->record = std::make_unique<VehicleTrafficData>(
+        Ref<SceneObject>(root), std::vector<Ref<SceneObject>>{}, Ref<AudioSource>(),
+        Ref<Rigidbody>(car->body), Ref<AICarHandler>(car->handler));
     car->record->LastTargetPosition = position;
     car->handler->Setup(Ref<Rigidbody>(car->body), car->record.get(), &car->hazardsOff->node(),
                         &car->hazardsOn->node());
