@@ -342,7 +342,13 @@ void AICarHandler::RestorePlayerVelocity() {
 // ---------------------------------------------------------------------------
 // The ticks
 
+void AICarHandler::RebindBody() {
+  // A vehicle parked far away may have been given a new body by the manager.
+  if (!SelfRigidbody && SelfVehicleData) SelfRigidbody = SelfVehicleData->VehicleRigidbody;
+}
+
 void AICarHandler::TrafficAIUpdate() {
+  RebindBody();
   if (IsDestroyed) {
     Inputs.InputAcceleration = 0.0f;
     Inputs.InputBrake = 1.0f;
@@ -372,6 +378,7 @@ void AICarHandler::TrafficAIUpdate() {
 }
 
 void AICarHandler::TrafficAIPhysicsUpdate() {
+  RebindBody();
   TrafficLaneManager* manager = Manager();
   if (!manager || manager->TrafficActionWhenHit != ActionWhenHit::SmartAIDynamicallyRejoin) return;
   if (SelfRigidbody) {

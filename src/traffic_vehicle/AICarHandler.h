@@ -189,6 +189,7 @@ class AICarHandler : public AICarHandlerBase {
  private:
   TrafficLaneManager* Manager() const;
   void HandleCollision(const Collision* collision);
+  void RebindBody();
   void StopPlanner();
   SceneObject* MakeEffect(const Template& effect, const Vector3& localPosition, const Vector3& localEuler);
 
