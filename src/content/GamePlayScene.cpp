@@ -9,6 +9,8 @@
 #include "content/Looks.h"
 #include "content/PlayerCars.h"
 #include "content/Settings.h"
+#include "content/TrafficEffects.h"
+#include "content/TrafficTemplates.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
@@ -296,6 +298,10 @@ void GamePlayScene::Build(Scene& scene) {
   scene.CreateObject("IAS_Manager").AddComponent<IAS_Manager>();
   scene.CreateObject("UnfreezeManager").AddComponent<UnfreezeManager>();
   TrafficLaneManager& traffic = scene.CreateObject("TrafficLaneManager").AddComponent<TrafficLaneManager>();
+  // The city's traffic: the five vehicle kinds with their damage effects, and the
+  // player's siren, which they make way for.
+  TrafficTemplates::ApplyTo(traffic);
+  TrafficEffects::ApplyTo(traffic);
 
   // The controller comes before the driving controls, so its start-up creates the
   // car before they look for it.

@@ -14,6 +14,7 @@
 #include "platform/vehicle/OnScreenControls.h"
 #include "scene/GameManager.h"
 #include "scene/SavedProgress.h"
+#include "traffic/TrafficLaneManager.h"
 
 namespace pc {
 namespace {
@@ -82,9 +83,13 @@ TEST_F(GameManagerTest, StoredProgressChoosesTheCarAndTheSound) {
 }
 
 TEST_F(GameManagerTest, TrafficStartUpGivesUpOnAMapThatCannotHoldTheFleetAndLogsOnce) {
-  // The traffic manager spawns nothing yet, which is a map that holds no vehicle at
-  // all: both start-ups must end, and the give-up is logged once.
-  Start();
+  // A traffic manager without car templates holds no vehicle at all: both
+  // start-ups must end, and the give-up is logged once.
+  rt.Load(GamePlayScene::kName, [](Scene& s) { GamePlayScene::Build(s); });
+  TrafficLaneManager::Instance->CarTemplates.clear();
+  rt.Frames(1);
+  gm = GameManager::instance.get();
+  ASSERT_NE(gm, nullptr);
   EXPECT_EQ(rt.log.Count("Traffic start-up gave up after 5000 spawn attempts with 0 of 50 vehicles"), 1);
   rt.Frames(5);
   EXPECT_TRUE(gm->fuelTimerRunning()) << "the start-up went on after the traffic";
