@@ -18,6 +18,15 @@ struct AppOptions {
   // 0 paces frames in real time.
   float fixedFrameTime = 0.0f;
   std::string scene;
+  // Windowed runs: size of the window, and an optional screenshot after a number of frames.
+  int width = 1280;
+  int height = 720;
+  std::string screenshot;
+  long long screenshotFrame = 120;
+  // The player's car drives itself (the headless default; `--demo` in a window).
+  bool demo = false;
+  // "low", "medium", "high" or 1..3; empty keeps the default.
+  std::string graphicsTier;
 };
 
 }  // namespace pc

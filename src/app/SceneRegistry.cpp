@@ -7,6 +7,7 @@
 #include "platform/input/InputSystem.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/os/OsSystem.h"
+#include "platform/render/Graphics.h"
 #include "platform/render/RenderSystem.h"
 
 namespace pc {
@@ -31,8 +32,18 @@ void AddSystems(Runtime& runtime, const AppOptions& options) {
 }
 
 void ApplySettings(const std::map<std::string, std::string>& settings) {
-  for (const auto& [key, value] : settings)
+  for (const auto& [key, value] : settings) {
+    if (key == "GraphicsTier") {
+      // The device's tier: the traffic's level of detail reads it.
+      if (auto tier = Graphics::ParseTier(value)) {
+        Graphics::SetActiveTier(*tier);
+      } else {
+        Log::Warning("GraphicsTier '" + value + "' is not low, medium or high; ignored");
+      }
+      continue;
+    }
     if (!Settings::Override(key, value)) Log::Warning("Unknown setting '" + key + "' ignored");
+  }
 }
 
 }  // namespace pc

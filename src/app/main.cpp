@@ -16,6 +16,13 @@ int main(int argc, char** argv) {
   cli.add_option("--dt", options.fixedFrameTime, "Fixed frame time in seconds; frames then run back to back")
       ->check(CLI::Range(0.0f, 1.0f));
   cli.add_option("--scene", options.scene, "Scene to start in");
+  cli.add_option("--width", options.width, "Window width in pixels")->check(CLI::Range(160, 7680));
+  cli.add_option("--height", options.height, "Window height in pixels")->check(CLI::Range(90, 4320));
+  cli.add_option("--screenshot", options.screenshot, "Save a PNG of the frame given by --screenshot-frame, then quit");
+  cli.add_option("--screenshot-frame", options.screenshotFrame, "Frame to save with --screenshot")
+      ->check(CLI::PositiveNumber);
+  cli.add_flag("--demo", options.demo, "The police car drives itself (always on when headless)");
+  cli.add_option("--graphics-tier", options.graphicsTier, "Graphics tier: low, medium or high");
   std::string scenario;
   cli.add_option("--scenario", scenario, "Run a scripted scenario (JSON steps) headless; dumps go to standard output")
       ->check(CLI::ExistingFile);
