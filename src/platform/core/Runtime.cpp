@@ -34,6 +34,12 @@ Runtime& Runtime::Get() {
 bool Runtime::Exists() { return gCurrent != nullptr; }
 
 template <class Fn>
+void Runtime::ForEachSystem(Fn&& fn) {
+  // By index: a system may be added on demand from inside another's pass.
+  for (size_t i = 0; i < mSystems.size(); ++i) fn(*mSystems[i]);
+}
+
+template <class Fn>
 void Runtime::ForEachRunningScene(Fn&& fn) {
   if (Scene* s = mScenes.activeScene()) fn(*s);
   Scene& persistent = mScenes.persistentScene();
@@ -62,7 +68,7 @@ void Runtime::Frame(float realDt) {
   time.time += time.deltaTime;
   time.unscaledTime += realDt;
   ++time.frameCount;
-  for (const auto& sys : mSystems) sys->PollInput();
+  ForEachSystem([](EngineSystem& sys) { sys.PollInput(); });
 
   // 2. Start for components that have not started.
   ForEachRunningScene([](Scene& s) { s.RunStarts(); });
@@ -74,7 +80,7 @@ void Runtime::Frame(float realDt) {
     time.fixedTime += time.fixedDeltaTime;
     time.inFixed = true;
     ForEachRunningScene([](Scene& s) { s.RunFixedUpdate(); });
-    for (const auto& sys : mSystems) sys->PhysicsStep(time.fixedDeltaTime);
+    ForEachSystem([&](EngineSystem& sys) { sys.PhysicsStep(time.fixedDeltaTime); });
     time.inFixed = false;
   }
   if (time.accumulator < 0.0) time.accumulator = 0.0;
@@ -87,11 +93,11 @@ void Runtime::Frame(float realDt) {
 
   // 6. LateUpdate, then the animation pass with its IK callbacks.
   ForEachRunningScene([](Scene& s) { s.RunLateUpdate(); });
-  for (const auto& sys : mSystems) sys->AnimationPass();
+  ForEachSystem([](EngineSystem& sys) { sys.AnimationPass(); });
   ForEachRunningScene([](Scene& s) { s.RunAnimatorIK(); });
 
   // 7. Visibility and drawing.
-  for (const auto& sys : mSystems) sys->RenderPass();
+  ForEachSystem([](EngineSystem& sys) { sys.RenderPass(); });
 
   // 8. End-of-frame routines, deferred destruction, a due scene switch.
   mScheduler.RunEndOfFrame();

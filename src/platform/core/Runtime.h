@@ -71,6 +71,8 @@ class Runtime {
   void Frame(float realDt);
   template <class Fn>
   void ForEachRunningScene(Fn&& fn);
+  template <class Fn>
+  void ForEachSystem(Fn&& fn);
 
   SceneManager mScenes;
   Scheduler mScheduler;

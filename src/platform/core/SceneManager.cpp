@@ -54,7 +54,8 @@ std::unique_ptr<Scene> SceneManager::Build(const std::string& name) {
 void SceneManager::Activate(std::unique_ptr<Scene> scene) {
   if (mActive) {
     std::unique_ptr<Scene> old = std::move(mActive);
-    for (const auto& sys : Runtime::Get().systems()) sys->OnSceneUnloading(*old);
+    const auto& systems = Runtime::Get().systems();
+    for (size_t i = 0; i < systems.size(); ++i) systems[i]->OnSceneUnloading(*old);
     old->DestroyAll();
   }
   mActive = std::move(scene);
