@@ -261,6 +261,11 @@ class Runner {
       return;
     }
     if (!value) fail("to exist");
+    if (step.contains("count")) {
+      size_t want = step["count"].get<size_t>();
+      if (!(value->is_array() || value->is_object()) || value->size() != want)
+        fail("to hold " + std::to_string(want) + " entries");
+    }
     if (step.contains("equals") && *value != step["equals"]) fail("to equal " + step["equals"].dump());
     if (step.contains("near")) {
       double tol = NumberField(step, "tolerance", 1e-3);

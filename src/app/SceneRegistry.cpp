@@ -1,5 +1,10 @@
 #include "app/SceneRegistry.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
 #include "content/GamePlayScene.h"
 #include "content/Settings.h"
 #include "platform/audio/AudioSystem.h"
@@ -9,11 +14,46 @@
 #include "platform/os/OsSystem.h"
 #include "platform/render/Graphics.h"
 #include "platform/render/RenderSystem.h"
+#include "traffic/TrafficLaneManager.h"
 
 namespace pc {
 
+namespace {
+
+// Whole numbers for the traffic manager's operations; anything else is an error for the caller.
+int ParseId(const std::string& argument, const char* operation) {
+  char* end = nullptr;
+  long v = std::strtol(argument.c_str(), &end, 10);
+  if (argument.empty() || *end != '\0') {
+    Log::Error(std::string(operation) + ": '" + argument + "' is not a whole number");
+    return -1;
+  }
+  return static_cast<int>(v);
+}
+
+// The traffic manager's public operations by name, for scenarios.
+void RegisterTrafficOperations() {
+  using TM = TrafficLaneManager;
+  Operations::Register<TM>("TrafficLaneManager", "DespawnAllTraffic",
+                           [](TM& tm, const std::string&) { tm.DespawnAllTraffic(); });
+  Operations::Register<TM>("TrafficLaneManager", "ResetAllClosedRoads",
+                           [](TM& tm, const std::string&) { tm.ResetAllClosedRoads(); });
+  Operations::Register<TM>("TrafficLaneManager", "CloseRoad",
+                           [](TM& tm, const std::string& a) { tm.CloseRoad(ParseId(a, "CloseRoad")); });
+  Operations::Register<TM>("TrafficLaneManager", "CloseIntersection", [](TM& tm, const std::string& a) {
+    tm.CloseIntersection(ParseId(a, "CloseIntersection"));
+  });
+  Operations::Register<TM>("TrafficLaneManager", "SetActiveMap",
+                           [](TM& tm, const std::string& a) { tm.SetActiveMap(ParseId(a, "SetActiveMap")); });
+  Operations::Register<TM>("TrafficLaneManager", "SpawnRandomTrafficVehicle",
+                           [](TM& tm, const std::string&) { tm.SpawnRandomTrafficVehicle(-1, -1); });
+}
+
+}  // namespace
+
 void RegisterScenes(SceneManager& scenes) {
   GamePlayScene::Register(scenes);
+  RegisterTrafficOperations();
   // An empty scene for smoke runs of the engine alone.
   scenes.Register("Empty", [](Scene& scene) { scene.CreateObject("Root"); });
 }
@@ -31,8 +71,92 @@ void AddSystems(Runtime& runtime, const AppOptions& options) {
   RenderSystem::Ensure();
 }
 
+namespace {
+
+// A named enumeration value, or its number.
+template <class E>
+std::optional<E> ParseEnum(const std::string& value, std::initializer_list<std::pair<const char*, E>> names) {
+  for (const auto& [name, e] : names)
+    if (value == name) return e;
+  for (const auto& [name, e] : names)
+    if (value == std::to_string(static_cast<int>(e))) return e;
+  return std::nullopt;
+}
+
+std::optional<bool> ParseBool(const std::string& value) {
+  if (value == "1" || value == "true") return true;
+  if (value == "0" || value == "false") return false;
+  return std::nullopt;
+}
+
+std::optional<float> ParseFloat(const std::string& value) {
+  char* end = nullptr;
+  float f = std::strtof(value.c_str(), &end);
+  if (end == value.c_str() || *end != '\0' || !std::isfinite(f)) return std::nullopt;
+  return f;
+}
+
+using SceneSetting = std::function<bool(TrafficLaneManager&, const std::string&)>;
+
+template <class T, class Parse>
+SceneSetting Field(T TrafficLaneManager::*field, Parse parse) {
+  return [field, parse](TrafficLaneManager& tm, const std::string& value) {
+    auto parsed = parse(value);
+    if (!parsed) return false;
+    tm.*field = *parsed;
+    return true;
+  };
+}
+
+const std::map<std::string, SceneSetting>& SceneSettings() {
+  static const std::map<std::string, SceneSetting> table = [] {
+    auto hit = [](const std::string& v) {
+      return ParseEnum<ActionWhenHit>(v, {{"NothingIgnoreCollisions", ActionWhenHit::NothingIgnoreCollisions},
+                                          {"StopBecomePhysical", ActionWhenHit::StopBecomePhysical},
+                                          {"SmartAIDynamicallyRejoin", ActionWhenHit::SmartAIDynamicallyRejoin}});
+    };
+    auto far = [](const std::string& v) {
+      return ParseEnum<ActionWhenFar>(v, {{"MoveInactiveUnderground", ActionWhenFar::MoveInactiveUnderground},
+                                          {"DisableSceneObject", ActionWhenFar::DisableSceneObject}});
+    };
+    auto mode = [](const std::string& v) {
+      return ParseEnum<UpdateModes>(v, {{"PerFrame", UpdateModes::PerFrame}, {"PerPhysicsStep", UpdateModes::PerPhysicsStep}});
+    };
+    std::map<std::string, SceneSetting> t;
+    t["TrafficActionWhenHit"] = Field(&TrafficLaneManager::TrafficActionWhenHit, hit);
+    t["TrafficActionWhenFar"] = Field(&TrafficLaneManager::TrafficActionWhenFar, far);
+    t["UpdateMovementOn"] = Field(&TrafficLaneManager::UpdateMovementOn, mode);
+    t["UpdateCalculationsOn"] = Field(&TrafficLaneManager::UpdateCalculationsOn, mode);
+    t["DistanceBetweenVehicles"] = Field(&TrafficLaneManager::DistanceBetweenVehicles, ParseFloat);
+    t["StopForOffRoadCars"] = Field(&TrafficLaneManager::StopForOffRoadCars, ParseBool);
+    t["ShortRoadOptimization"] = Field(&TrafficLaneManager::ShortRoadOptimization, ParseBool);
+    t["OnlyRaycastWhenActivated"] = Field(&TrafficLaneManager::OnlyRaycastWhenActivated, ParseBool);
+    t["NeverRaycast"] = Field(&TrafficLaneManager::NeverRaycast, ParseBool);
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+bool IsSceneSetting(const std::string& key) { return SceneSettings().count(key) > 0; }
+
+void ApplySceneSettings(const std::map<std::string, std::string>& settings) {
+  for (const auto& [key, value] : settings) {
+    auto it = SceneSettings().find(key);
+    if (it == SceneSettings().end()) continue;
+    TrafficLaneManager* tm = TrafficLaneManager::Instance.get();
+    if (!tm) {
+      Log::Warning("Setting '" + key + "' needs a traffic manager; this scene has none");
+      continue;
+    }
+    if (!it->second(*tm, value)) Log::Warning("Setting '" + key + "' cannot be '" + value + "'; ignored");
+  }
+}
+
 void ApplySettings(const std::map<std::string, std::string>& settings) {
   for (const auto& [key, value] : settings) {
+    if (IsSceneSetting(key)) continue;
     if (key == "GraphicsTier") {
       // The device's tier: the traffic's level of detail reads it.
       if (auto tier = Graphics::ParseTier(value)) {

@@ -18,5 +18,10 @@ std::string FirstSceneName();
 void AddSystems(Runtime& runtime, const AppOptions& options);
 // Overrides build settings by name before the scenes are built.
 void ApplySettings(const std::map<std::string, std::string>& settings);
+// Overrides authored settings of the scene just loaded (the traffic manager's
+// TrafficActionWhenHit and the like), before its first frame.
+void ApplySceneSettings(const std::map<std::string, std::string>& settings);
+// True for a setting ApplySceneSettings takes.
+bool IsSceneSetting(const std::string& key);
 
 }  // namespace pc
