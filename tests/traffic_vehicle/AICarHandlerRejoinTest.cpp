@@ -14,7 +14,7 @@ namespace {
 // The car's mesh keeps this far from every rim of the drivable surface. [Units: m]
 constexpr float kErosion = 1.2f;
 
-struct RoadSpec {
+struct RoadShape {
   float meshWidth = 12.0f;  // width of the navigation mesh across the road [Units: m]
   float zFrom = 0.0f;
   float zTo = 150.0f;
@@ -31,22 +31,22 @@ void AddQuad(NavMeshGeometry& g, float x0, float z0, float x1, float z1) {
 // A straight road along +z centred on x = 0, with its mesh built and made active.
 class RoadWorld {
  public:
-  explicit RoadWorld(const RoadSpec& spec = {})
-      : spec(spec), world(ActionWhenHit::SmartAIDynamicallyRejoin, [spec](Scene& s) {
-          const float half = spec.meshWidth * 0.5f + kErosion;
-          const float length = spec.zTo - spec.zFrom;
-          AddBox(s, "Road", "Road", {0.0f, -0.5f, (spec.zFrom + spec.zTo) * 0.5f},
+  explicit RoadWorld(const RoadShape& shape = {})
+      : shape(shape), world(ActionWhenHit::SmartAIDynamicallyRejoin, [shape](Scene& s) {
+          const float half = shape.meshWidth * 0.5f + kErosion;
+          const float length = shape.zTo - shape.zFrom;
+          AddBox(s, "Road", "Road", {0.0f, -0.5f, (shape.zFrom + shape.zTo) * 0.5f},
                  {half * 2.0f, 1.0f, length});
-          if (spec.ground) {
+          if (shape.ground) {
             AddBox(s, "GroundLeft", "Ground", {-half - 150.0f, -0.5f, 0.0f}, {300.0f, 1.0f, 1000.0f});
             AddBox(s, "GroundRight", "Ground", {half + 150.0f, -0.5f, 0.0f}, {300.0f, 1.0f, 1000.0f});
           }
-          if (spec.island) AddBox(s, "Lot", "Road", {70.0f, -0.5f + 0.01f, 30.0f}, {20.0f, 1.0f, 20.0f});
+          if (shape.island) AddBox(s, "Lot", "Road", {70.0f, -0.5f + 0.01f, 30.0f}, {20.0f, 1.0f, 20.0f});
         }) {
     NavMeshGeometry g;
-    const float half = spec.meshWidth * 0.5f + kErosion;
-    AddQuad(g, -half, spec.zFrom, half, spec.zTo);
-    if (spec.island) AddQuad(g, 60.0f, 20.0f, 80.0f, 40.0f);
+    const float half = shape.meshWidth * 0.5f + kErosion;
+    AddQuad(g, -half, shape.zFrom, half, shape.zTo);
+    if (shape.island) AddQuad(g, 60.0f, 20.0f, 80.0f, 40.0f);
     NavMeshBuildResult built = NavMesh::Build(g);
     EXPECT_TRUE(built.ok()) << built.error;
     mesh = built.mesh;
@@ -72,7 +72,7 @@ class RoadWorld {
     return car.handler->planRun();
   }
 
-  RoadSpec spec;
+  RoadShape shape;
   TrafficVehicleWorld world;
   std::shared_ptr<NavMesh> mesh;
 };
@@ -163,9 +163,9 @@ TEST(RejoinPlanner, ProbesLookForTheOppositeEdgeFiveMetresApartUpToTwentyMetres)
   };
   for (const Case c : {Case{7.6f, 1}, Case{12.0f, 2}, Case{36.0f, 4}, Case{50.0f, 0}}) {
     SCOPED_TRACE(c.meshWidth);
-    RoadSpec spec;
-    spec.meshWidth = c.meshWidth;
-    RoadWorld road(spec);
+    RoadShape shape;
+    shape.meshWidth = c.meshWidth;
+    RoadWorld road(shape);
     const float rim = c.meshWidth * 0.5f;
     // Far from the road's ends, whose rims would count as the opposite edge.
     TrafficCar& car = road.Car(rim - 3.2f, 60.0f);
@@ -203,9 +203,9 @@ TEST(RejoinPlanner, FailuresAlongTheWayAreLoggedAndThePlanStillPublishes) {
   }
   {
     SCOPED_TRACE("a bridge with nothing below");
-    RoadSpec spec;
-    spec.ground = false;
-    RoadWorld road(spec);
+    RoadShape shape;
+    shape.ground = false;
+    RoadWorld road(shape);
     TrafficCar& car = road.Car(4.0f, 10.0f);
     road.Plan(car, {4.0f, 0.0f, 25.0f});
     EXPECT_GE(road.world.rt.log.Count("Failed to hit ground alignment raycast!"), 3);
@@ -264,10 +264,10 @@ class FollowerTest : public ::testing::Test {
     road.world.rt.Frames(10);
     data = &car->handler->PathData;
   }
-  static RoadSpec IslandRoad() {
-    RoadSpec spec;
-    spec.island = true;
-    return spec;
+  static RoadShape IslandRoad() {
+    RoadShape shape;
+    shape.island = true;
+    return shape;
   }
   void Follow(std::vector<Vector3> plan) {
     data->GeneratedPath = std::move(plan);
