@@ -15,7 +15,13 @@ class PlayerCars {
 
   // Each car carries the car package's controller (with its rigid body, body
   // collider, deformable body and four wheels), its own chase view
-  // (CameraConfig), the siren component and a visible body.
+  // (CameraConfig), the siren component and a black-and-white police body:
+  //   - "Body": bonnet, doors, boot, glass cabin, roof, bumpers and lamps in one mesh,
+  //   - "Body/LightBar": the red and blue lenses, with four LensFlare lights
+  //     "Red0", "Red1", "Blue0", "Blue1" in the order the siren's patterns
+  //     flash them, lit at brightness 0.5,
+  //   - "<wheel>Model" under each wheel collider: the tyre with rim and spoke,
+  //     drawn at the wheel's pose.
   static std::vector<Template> Templates();
 };
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "content/BoxModel.h"
 #include "content/TrafficEffects.h"
 #include "dressing/policeSirens.h"
 #include "platform/audio/AudioSource.h"
@@ -24,14 +25,19 @@ namespace pc {
 
 namespace {
 
+// How a kind is put together from boxes.
+enum class Shape { Hatchback, Saloon, Van, Lorry, Bus };
+
 // One kind of traffic vehicle. Metres, kilograms; the origin is on the road,
 // midway between the axles.
 struct VehicleKind {
   const char* name;
+  Shape shape;
   // Full size of the body box, and how high its underside rides.
   Vector3 body;
   float clearance;
-  // The cabin (or cargo box) on top of the body: size and centre along z.
+  // The cabin (or cargo box) on top of the body: size and centre along z. The
+  // collider covers the body and this box.
   Vector3 top;
   float topZ;
   float mass;
@@ -41,27 +47,92 @@ struct VehicleKind {
   float frontAxle;
   float rearAxle;
   Color paint;
-  Color topColor;
   // [Units: mph] Top speed when it drives itself.
   float maxSpeed;
 };
 
 const VehicleKind kKinds[TrafficTemplates::kKindCount] = {
-    {"SmallCar", {1.6f, 0.7f, 3.6f}, 0.3f, {1.4f, 0.6f, 1.8f}, -0.2f, 900.0f, 0.30f, 0.68f, 1.15f, -1.15f,
-     {0.95f, 0.78f, 0.15f}, {0.18f, 0.22f, 0.28f}, 70.0f},
-    {"Sedan", {1.8f, 0.75f, 4.6f}, 0.3f, {1.6f, 0.6f, 2.4f}, -0.3f, 1350.0f, 0.33f, 0.78f, 1.4f, -1.4f,
-     {0.16f, 0.32f, 0.72f}, {0.15f, 0.18f, 0.24f}, 80.0f},
-    {"Van", {2.0f, 1.1f, 5.0f}, 0.35f, {1.9f, 1.0f, 3.8f}, -0.5f, 2300.0f, 0.36f, 0.86f, 1.7f, -1.6f,
-     {0.92f, 0.92f, 0.9f}, {0.75f, 0.76f, 0.78f}, 70.0f},
-    {"Lorry", {2.5f, 1.2f, 8.5f}, 0.5f, {2.45f, 2.2f, 6.0f}, -1.1f, 7500.0f, 0.50f, 1.05f, 3.0f, -2.8f,
-     {0.75f, 0.12f, 0.1f}, {0.55f, 0.55f, 0.52f}, 55.0f},
-    {"Bus", {2.55f, 2.0f, 12.0f}, 0.4f, {2.5f, 1.0f, 11.6f}, 0.0f, 11000.0f, 0.50f, 1.05f, 4.2f, -3.4f,
-     {0.12f, 0.55f, 0.3f}, {0.1f, 0.14f, 0.18f}, 50.0f},
+    {"SmallCar",
+     Shape::Hatchback,
+     {1.6f, 0.7f, 3.6f},
+     0.3f,
+     {1.4f, 0.6f, 1.8f},
+     -0.2f,
+     900.0f,
+     0.30f,
+     0.68f,
+     1.15f,
+     -1.15f,
+     {0.95f, 0.78f, 0.15f},
+     70.0f},
+    {"Sedan",
+     Shape::Saloon,
+     {1.8f, 0.75f, 4.6f},
+     0.3f,
+     {1.6f, 0.6f, 2.4f},
+     -0.3f,
+     1350.0f,
+     0.33f,
+     0.78f,
+     1.4f,
+     -1.4f,
+     {0.16f, 0.32f, 0.72f},
+     80.0f},
+    {"Van",
+     Shape::Van,
+     {2.0f, 1.1f, 5.0f},
+     0.35f,
+     {1.9f, 1.0f, 3.8f},
+     -0.5f,
+     2300.0f,
+     0.36f,
+     0.86f,
+     1.7f,
+     -1.6f,
+     {0.92f, 0.92f, 0.9f},
+     70.0f},
+    {"Lorry",
+     Shape::Lorry,
+     {2.5f, 1.2f, 8.5f},
+     0.5f,
+     {2.45f, 2.2f, 6.0f},
+     -1.1f,
+     7500.0f,
+     0.50f,
+     1.05f,
+     3.0f,
+     -2.8f,
+     {0.75f, 0.12f, 0.1f},
+     55.0f},
+    {"Bus",
+     Shape::Bus,
+     {2.55f, 2.0f, 12.0f},
+     0.4f,
+     {2.5f, 1.0f, 11.6f},
+     0.0f,
+     11000.0f,
+     0.50f,
+     1.05f,
+     4.2f,
+     -3.4f,
+     {0.12f, 0.55f, 0.3f},
+     50.0f},
 };
 
-constexpr Color kTyre{0.08f, 0.08f, 0.09f};
+// Colours of the parts that are not painted (the trim slot of a body, over a white material).
+constexpr Color kGlass{0.1f, 0.13f, 0.18f};
+constexpr Color kDark{0.1f, 0.1f, 0.11f};
+constexpr Color kCargo{0.86f, 0.86f, 0.83f};
+constexpr Color kRoofWhite{0.9f, 0.9f, 0.9f};
+constexpr Color kHeadlamp{1.0f, 0.96f, 0.82f};
+constexpr Color kTailLamp{0.75f, 0.05f, 0.04f};
+constexpr Color kTyre{0.07f, 0.07f, 0.08f};
+constexpr Color kRim{0.5f, 0.51f, 0.53f};
 constexpr Color kHazardOff{0.45f, 0.28f, 0.05f};
 constexpr Color kHazardOn{1.0f, 0.6f, 0.05f};
+// Material slots of a body mesh.
+constexpr int kPaintSlot = 0;
+constexpr int kTrimSlot = 1;
 // [Units: m] Wheel suspension travel and tyre width.
 constexpr float kSuspension = 0.2f;
 constexpr float kTyreWidth = 0.28f;
@@ -74,45 +145,117 @@ std::shared_ptr<Material> Paint(const std::string& name, Color color) {
 
 // The look of one kind, shared by all its vehicles.
 struct KindLook {
-  std::shared_ptr<Mesh> body;
-  std::shared_ptr<Mesh> top;
+  std::shared_ptr<Mesh> body;  // slot 0 painted, slot 1 trim
   std::shared_ptr<Mesh> tyre;
-  std::shared_ptr<Mesh> lamp;
+  std::shared_ptr<Mesh> lamps;  // the four hazard lamps
   std::shared_ptr<Material> paint;
-  std::shared_ptr<Material> topPaint;
+  std::shared_ptr<Material> trim;
   std::shared_ptr<Material> tyrePaint;
   std::shared_ptr<Material> lampOff;
   std::shared_ptr<Material> lampOn;
 };
 
+// Bumpers and lamps at both ends of a body whose ends are at z = +-halfLength.
+void AddEnds(BoxModel& m, float width, float halfLength, float bumperY, float lampY) {
+  for (float end : {1.0f, -1.0f}) {
+    m.Box({0.0f, bumperY, end * (halfLength + 0.04f)}, {width + 0.04f, 0.16f, 0.1f}, kDark, kTrimSlot);
+    for (float side : {-1.0f, 1.0f})
+      m.Box({side * (width * 0.5f - 0.42f), lampY, end * (halfLength + 0.01f)}, {0.3f, 0.12f, 0.03f},
+            end > 0.0f ? kHeadlamp : kTailLamp, kTrimSlot);
+  }
+}
+
+// The body in the space of the "Body" object, whose origin is the body box's centre.
+std::shared_ptr<Mesh> BuildBody(const VehicleKind& k) {
+  BoxModel m;
+  const Vector3 b = k.body, t = k.top;
+  const float y0 = -b.y * 0.5f, y1 = b.y * 0.5f;
+  const float half = b.z * 0.5f;
+  const Color white = Color::white();
+  switch (k.shape) {
+    case Shape::Hatchback:
+    case Shape::Saloon: {
+      // Lower body with a sloping bonnet, glass cabin with sloped screens, painted roof.
+      const bool hatch = k.shape == Shape::Hatchback;
+      m.Box({0.0f, 0.0f, 0.0f}, b, white, kPaintSlot, 0.18f, hatch ? 0.05f : 0.1f);
+      const float screen = t.z * (hatch ? 0.24f : 0.2f), rear = t.z * (hatch ? 0.08f : 0.16f);
+      m.Box({0.0f, y1 + t.y * 0.5f, k.topZ}, t, kGlass, kTrimSlot, screen, rear);
+      m.Box({0.0f, y1 + t.y + 0.025f, k.topZ + (rear - screen) * 0.5f},
+            {t.x + 0.02f, 0.05f, t.z - screen - rear}, white, kPaintSlot);
+      AddEnds(m, b.x, half, y0 + 0.1f, y1 - 0.14f);
+      break;
+    }
+    case Shape::Van: {
+      // One tall painted box with the windscreen and the cab's side windows.
+      m.Box({0.0f, 0.0f, 0.0f}, b, white, kPaintSlot, 0.1f, 0.0f);
+      const float front = k.topZ + t.z * 0.5f;
+      m.Box({0.0f, y1 + t.y * 0.5f, k.topZ}, t, white, kPaintSlot, 0.45f, 0.0f);
+      m.Box({0.0f, y1 + t.y * 0.5f, front - 0.22f}, {t.x + 0.02f, t.y * 0.7f, 0.36f}, kGlass, kTrimSlot, 0.3f,
+            0.0f);
+      m.Box({0.0f, y1 + t.y * 0.55f, front - 0.75f}, {t.x + 0.02f, t.y * 0.55f, 0.7f}, kGlass, kTrimSlot);
+      AddEnds(m, b.x, half, y0 + 0.1f, y1 - 0.16f);
+      break;
+    }
+    case Shape::Lorry: {
+      // A dark chassis, the painted cab in front, the cargo box behind it.
+      const float cargoFront = k.topZ + t.z * 0.5f, cargoRear = -half;
+      const float cabRear = cargoFront + 0.25f;
+      const float cabLen = half - cabRear;
+      const float cabTop = y1 + t.y * 0.72f;
+      m.Box({0.0f, y0 + 0.25f, 0.0f}, {b.x * 0.9f, 0.5f, b.z}, kDark, kTrimSlot);
+      m.Box({0.0f, (y0 + cabTop) * 0.5f, cabRear + cabLen * 0.5f}, {b.x, cabTop - y0, cabLen}, white,
+            kPaintSlot, 0.25f, 0.0f);
+      m.Box({0.0f, cabTop - 0.55f, half - 0.16f}, {b.x - 0.2f, 0.7f, 0.36f}, kGlass, kTrimSlot, 0.22f, 0.0f);
+      const float cargoBottom = y0 + 0.5f, cargoTop = y1 + t.y;
+      m.Box({0.0f, (cargoBottom + cargoTop) * 0.5f, (cargoFront + cargoRear) * 0.5f},
+            {t.x, cargoTop - cargoBottom, t.z}, kCargo, kTrimSlot);
+      AddEnds(m, b.x, half, y0 + 0.1f, y0 + 0.75f);
+      break;
+    }
+    case Shape::Bus: {
+      // Painted lower body, a band of windows all round, a white roof.
+      m.Box({0.0f, 0.0f, 0.0f}, b, white, kPaintSlot);
+      m.Box({0.0f, y1 + t.y * 0.5f, k.topZ}, {t.x, t.y, t.z}, kGlass, kTrimSlot);
+      m.Box({0.0f, y1 - 0.35f, half - 0.02f}, {b.x - 0.3f, 0.7f, 0.06f}, kGlass, kTrimSlot);
+      m.Box({0.0f, y1 + t.y + 0.06f, k.topZ}, {b.x, 0.12f, t.z + 0.2f}, kRoofWhite, kTrimSlot);
+      AddEnds(m, b.x, half, y0 + 0.1f, y0 + 0.45f);
+      break;
+    }
+  }
+  return m.Build(std::string(k.name) + "Body");
+}
+
 KindLook MakeLook(const VehicleKind& k) {
   KindLook look;
-  look.body = MeshBuilder::Box(k.body);
-  look.top = MeshBuilder::Box(k.top);
-  look.tyre = MeshBuilder::Cylinder(k.wheelRadius, kTyreWidth, 16, Axis::X);
-  look.lamp = MeshBuilder::Box({0.18f, 0.1f, 0.06f});
+  look.body = BuildBody(k);
+  BoxModel tyre;
+  tyre.Cylinder(Vector3::zero(), k.wheelRadius, kTyreWidth, Axis::X, kTyre);
+  tyre.Cylinder(Vector3::zero(), k.wheelRadius * 0.55f, kTyreWidth + 0.01f, Axis::X, kRim);
+  tyre.Box(Vector3::zero(), {kTyreWidth + 0.02f, k.wheelRadius * 1.05f, 0.07f}, kRim);
+  look.tyre = tyre.Build("Tyre");
+  // Four lamps at the body's corners, in one mesh.
+  BoxModel lamps;
+  const float x = k.body.x * 0.5f - 0.15f;
+  const float y = k.clearance + k.body.y * 0.75f;
+  const float z = k.body.z * 0.5f + 0.03f;
+  for (const Vector3& corner : {Vector3{-x, y, z}, Vector3{x, y, z}, Vector3{-x, y, -z}, Vector3{x, y, -z}})
+    lamps.Box(corner, {0.18f, 0.1f, 0.06f}, Color::white());
+  look.lamps = lamps.Build("HazardLamps");
   look.paint = Paint(std::string(k.name) + "Paint", k.paint);
-  look.topPaint = Paint(std::string(k.name) + "Cabin", k.topColor);
-  look.tyrePaint = Paint("Tyre", kTyre);
+  look.trim = Paint(std::string(k.name) + "Trim", Color::white());
+  look.tyrePaint = Paint("Tyre", Color::white());
   look.lampOff = Paint("HazardOff", kHazardOff);
   look.lampOn = Paint("HazardOn", kHazardOn);
   look.lampOn->emissionColor = kHazardOn;
   return look;
 }
 
-// Four lamps at the body's corners, under one object.
-SceneObject& HazardLights(Scene& scene, SceneNode& parent, const char* name, const VehicleKind& k,
-                          const KindLook& look, const std::shared_ptr<Material>& lamp) {
+// The hazard lamps, lit or not, as one object.
+SceneObject& HazardLights(Scene& scene, SceneNode& parent, const char* name, const KindLook& look,
+                          const std::shared_ptr<Material>& lamp) {
   SceneObject& lights = scene.CreateObject(name, &parent);
-  const float x = k.body.x * 0.5f - 0.15f;
-  const float y = k.clearance + k.body.y * 0.75f;
-  const float z = k.body.z * 0.5f + 0.03f;
-  const Vector3 corners[4] = {{-x, y, z}, {x, y, z}, {-x, y, -z}, {x, y, -z}};
-  for (int i = 0; i < 4; ++i) {
-    SceneObject& lampObj = scene.CreateObject("Lamp" + std::to_string(i), &lights.node());
-    lampObj.node().SetLocalPosition(corners[i]);
-    lampObj.AddComponent<MeshRenderer>(look.lamp, lamp);
-  }
+  MeshRenderer& lamps = lights.AddComponent<MeshRenderer>(look.lamps, lamp);
+  lamps.castShadows = false;
   return lights;
 }
 
@@ -131,10 +274,8 @@ void BuildVehicle(SceneObject& root, const VehicleKind& k, const KindLook& look)
   BoxCollider& box = shell.AddComponent<BoxCollider>();
   box.SetSize(k.body + Vector3{0.0f, k.top.y, 0.0f});
   box.SetCenter({0.0f, k.top.y * 0.5f, 0.0f});
-  MeshRenderer& paint = shell.AddComponent<MeshRenderer>(look.body, look.paint);
-  SceneObject& top = scene.CreateObject("Cabin", &shell.node());
-  top.node().SetLocalPosition({0.0f, (k.body.y + k.top.y) * 0.5f, k.topZ});
-  top.AddComponent<MeshRenderer>(look.top, look.topPaint);
+  MeshRenderer& paint = shell.AddComponent<MeshRenderer>(look.body);
+  paint.SetMaterials({look.paint, look.trim});
 
   AICarHandler& handler = root.AddComponent<AICarHandler>();
   handler.VehicleBodyRenderer = paint;
@@ -144,7 +285,8 @@ void BuildVehicle(SceneObject& root, const VehicleKind& k, const KindLook& look)
     const char* name;
     float x;
     bool front;
-  } mounts[] = {{"WheelFL", -1.0f, true}, {"WheelFR", 1.0f, true}, {"WheelRL", -1.0f, false}, {"WheelRR", 1.0f, false}};
+  } mounts[] = {
+      {"WheelFL", -1.0f, true}, {"WheelFR", 1.0f, true}, {"WheelRL", -1.0f, false}, {"WheelRR", 1.0f, false}};
   for (const auto& m : mounts) {
     SceneObject& mount = scene.CreateObject(m.name, &root.node());
     mount.SetLayer(std::string_view("Wheel"));
@@ -169,8 +311,8 @@ void BuildVehicle(SceneObject& root, const VehicleKind& k, const KindLook& look)
     handler.Config.WheelTransforms.emplace_back(tyre);
   }
 
-  ref.HazardLightsOff = HazardLights(scene, root.node(), "HazardsOff", k, look, look.lampOff);
-  SceneObject& lit = HazardLights(scene, root.node(), "HazardsOn", k, look, look.lampOn);
+  ref.HazardLightsOff = HazardLights(scene, root.node(), "HazardsOff", look, look.lampOff);
+  SceneObject& lit = HazardLights(scene, root.node(), "HazardsOn", look, look.lampOn);
   lit.node().SetLocalPosition(kOutOfSight);
   ref.HazardLightsOn = lit;
 
@@ -216,6 +358,8 @@ void TrafficTemplates::ApplyTo(TrafficLaneManager& manager) {
   manager.IsPlayerSirenOn = &TrafficTemplates::PlayerSirenOn;
 }
 
-bool TrafficTemplates::PlayerSirenOn() { return policeSirens::Instance && policeSirens::Instance->IsSirenOn(); }
+bool TrafficTemplates::PlayerSirenOn() {
+  return policeSirens::Instance && policeSirens::Instance->IsSirenOn();
+}
 
 }  // namespace pc

@@ -11,12 +11,15 @@ class TrafficLaneManager;
 // The city's traffic vehicles. Each template builds, on a root on layer "AI"
 // whose origin sits on the road between the wheels:
 //   - a rigid body (kinematic until the traffic manager says otherwise),
-//   - first child "Body": the box collider on "AI" and the painted body mesh,
-//     with a darker cabin or cargo box on it,
+//   - first child "Body": the box collider on "AI" and the body mesh of its
+//     kind (hatchback, saloon, van, lorry with cab and cargo box, bus with its
+//     window band): material slot 0 the kind's paint, slot 1 the glass, cargo
+//     box, bumpers and lamps,
 //   - four wheels "WheelFL", "WheelFR", "WheelRL", "WheelRR" on "Wheel", each a
-//     wheel collider (for driving off-road) with its tyre model "<name>Model",
-//   - "HazardsOff" and "HazardsOn": the hazard-light models (the lit one parked
-//     out of sight until the lights blink),
+//     wheel collider (for driving off-road) with its tyre model "<name>Model"
+//     (tyre, rim and a spoke, so its spin shows),
+//   - "HazardsOff" and "HazardsOn": the four hazard lamps in one mesh each
+//     (the lit one parked out of sight until the lights blink),
 //   - the horn (the root's own audio source) and a fire sound on a child,
 //   - VehicleRefData and the vehicle behaviour AICarHandler.
 class TrafficTemplates {
