@@ -8,10 +8,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "content/CityContent.h"
 #include "content/TrafficEffects.h"
 #include "content/TrafficTemplates.h"
 #include "platform/core/Engine.h"
@@ -161,6 +163,71 @@ void BM_TrafficFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * m.TotalAIVehicles);
 }
 BENCHMARK(BM_TrafficFrame)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// The same in the game's own city (assets/city.json, built for a fleet of 50):
+// its road meshes are what the ray casts hit. The player crosses the city at
+// 13 m/s from its start, back and forth along x, so vehicles keep entering and
+// leaving the near modes around it.
+void BM_TrafficFrameInTheCity(benchmark::State& state) {
+  Log::SetConsoleEnabled(false);
+  MapLoadResult loaded = LoadCityMap();
+  if (!loaded.ok) {
+    state.SkipWithError(loaded.error.c_str());
+    return;
+  }
+  Random::Seed(1);
+  Runtime runtime;
+  TrafficLaneManager* manager = nullptr;
+  SceneObject* player = nullptr;
+  runtime.scenes().Register("City", [&](Scene& scene) {
+    CityObjects city = BuildCity(scene, loaded.map);
+    manager = &scene.CreateObject("TrafficLaneManager").AddComponent<TrafficLaneManager>();
+    manager->TrafficData = {city.traffic};
+    TrafficTemplates::ApplyTo(*manager);
+    TrafficEffects::ApplyTo(*manager);
+    player = &scene.CreateObject("Player");
+    player->node().SetPosition(city.playerStart);
+  });
+  runtime.scenes().LoadSceneImmediate("City");
+  manager->SetActiveMap(0);
+  manager->AddMonitoredTransform(&player->node());
+  for (int attempt = 0; attempt < 5000 && manager->TotalAIVehicles < 50; ++attempt)
+    manager->SpawnRandomTrafficVehicle(-1, -1);
+  float west = 1e30f;
+  float east = -1e30f;
+  for (const TrafficRoadData& road : manager->ActiveMapTrafficData->RoadData)
+    for (const TrafficLaneData& lane : road.Lanes) {
+      west = std::min(west, lane.Bezier->GetPoint(0).x);
+      east = std::max(east, lane.Bezier->GetPoint(0).x);
+    }
+  const Vector3 start = player->node().position();
+  float x = start.x;
+  float step = 13.0f * 0.02f;
+  auto drive = [&] {
+    if (x + step > east || x + step < west) step = -step;
+    x += step;
+    player->node().SetPosition({x, start.y, start.z});
+  };
+  for (int i = 0; i < 250; ++i) {
+    drive();
+    runtime.Step(0.02f);
+  }
+  int64_t rays = 0;
+  for (auto _ : state) {
+    drive();
+    manager->FixedUpdate();
+    manager->Update();
+    rays += manager->RaycastsThisFrame;
+  }
+  state.counters["rays_per_frame"] = static_cast<double>(rays) / static_cast<double>(state.iterations());
+  state.counters["vehicles"] = manager->TotalAIVehicles;
+  state.counters["mode0"] = manager->CalcMode0Count;
+  state.counters["mode1"] = manager->CalcMode1Count;
+  state.counters["mode2"] = manager->CalcMode2Count;
+  state.counters["mode3"] = manager->CalcMode3Count;
+  Log::SetConsoleEnabled(true);
+}
+BENCHMARK(BM_TrafficFrameInTheCity)->Unit(benchmark::kMicrosecond);
 
 // The whole engine frame with the traffic in it, for scale: physics (the
 // kinematic bodies moved), rendering's visibility pass and the rest.

@@ -140,6 +140,10 @@ class TrafficLaneManager : public Component {
   // Whether the player's siren sounds right now. The driving scene connects it to
   // the police siren; left empty, traffic never yields to a siren.
   std::function<bool()> IsPlayerSirenOn;
+  // Told of every road ray cast of the alignment: where the ray starts, where it
+  // hit (or its far end on a miss) and whether it hit. The traffic debug view
+  // listens while it shows; empty otherwise.
+  std::function<void(const Vector3& from, const Vector3& to, bool hit)> OnRoadRaycast;
 
   // Debug validation: with this switch on, every per-frame tick ends by checking
   // the traffic invariants (ValidateTraffic) and logs the first broken one as
@@ -259,7 +263,9 @@ class TrafficLaneManager : public Component {
   int32_t TargetMode(float sqrDistance) const;
   float NearestMonitoredSqrDistance(const Vector3& position) const;
   int32_t* ModeCounter(int32_t mode);
+  // [Units: m] A lane's length, GetLength(10, false) of its curve.
   float LaneLength(TrafficLaneData& lane) const;
+  void CacheLaneLengths();
   // The record's vehicle, or null (with an error) for an id outside CarObjects.
   VehicleTrafficData* VehicleOf(const AIVehicleLaneData& record);
   TrafficRoadData* FindRoad(int32_t RoadID, const char* operation);
@@ -274,6 +280,10 @@ class TrafficLaneManager : public Component {
   // The per-mode counters as the last despawn left them (they are not reset).
   std::array<int32_t, 4> mStaleModeCounts{};
   std::unordered_set<std::string> mReportedFaults;
+  // The active map's lane lengths, road after road (mRoadFirstLane[r] is road r's
+  // first entry): the movement step asks for them many times per frame.
+  std::vector<uint32_t> mRoadFirstLane;
+  std::vector<float> mLaneLengths;
 };
 
 }  // namespace pc

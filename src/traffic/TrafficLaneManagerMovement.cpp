@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "platform/audio/AudioSource.h"
@@ -66,7 +67,26 @@ bool WithinLaneBand(Flat node, Flat point, Flat right, float width) {
 
 }  // namespace
 
+void TrafficLaneManager::CacheLaneLengths() {
+  mRoadFirstLane.clear();
+  mLaneLengths.clear();
+  if (!ActiveMapTrafficData) return;
+  for (TrafficRoadData& road : ActiveMapTrafficData->RoadData) {
+    mRoadFirstLane.push_back(static_cast<uint32_t>(mLaneLengths.size()));
+    for (TrafficLaneData& lane : road.Lanes)
+      mLaneLengths.push_back(lane.Bezier ? lane.Bezier->GetLength(kLengthAccuracy, false) : 0.0f);
+  }
+}
+
 float TrafficLaneManager::LaneLength(TrafficLaneData& lane) const {
+  // The active map's lanes read their length from the table; it holds what the
+  // curve's own cache serves, without a trip to each curve component.
+  if (ActiveMapTrafficData && lane.RoadID >= 0 && static_cast<size_t>(lane.RoadID) < mRoadFirstLane.size()) {
+    const auto& lanes = ActiveMapTrafficData->RoadData[static_cast<size_t>(lane.RoadID)].Lanes;
+    const std::less<const TrafficLaneData*> before;
+    if (!lanes.empty() && !before(&lane, lanes.data()) && before(&lane, lanes.data() + lanes.size()))
+      return mLaneLengths[mRoadFirstLane[static_cast<size_t>(lane.RoadID)] + static_cast<size_t>(&lane - lanes.data())];
+  }
   return lane.Bezier ? lane.Bezier->GetLength(kLengthAccuracy, false) : 0.0f;
 }
 
@@ -237,8 +257,9 @@ void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaT
   const int laneCount = std::min(CurRoad.LaneCount, static_cast<int32_t>(CurRoad.Lanes.size()));
   for (int li = 0; li < laneCount; ++li) {
     TrafficLaneData& lane = CurRoad.Lanes[static_cast<size_t>(li)];
-    if (lane.ActiveAIVehicles.empty() || !lane.Bezier) continue;
+    if (lane.ActiveAIVehicles.empty()) continue;
     const float length = LaneLength(lane);
+    if (length <= 0.0f || !lane.Bezier) continue;
     for (int i = static_cast<int>(lane.ActiveAIVehicles.size()) - 1; i >= 0; --i) {
       if (i >= static_cast<int>(lane.ActiveAIVehicles.size())) continue;
       StepRecord(CurRoad, li, i, length, DeltaTime);
@@ -253,14 +274,15 @@ void TrafficLaneManager::StepRecord(TrafficRoadData& CurRoad, int laneIndex, int
   VehicleTrafficData* vehicle = VehicleOf(*rec);
   if (!vehicle) return;
   VehicleTrafficData& car = *vehicle;
-  AICarHandlerBase* handler = car.CarHandler.get();
 
   // 1. The behaviour's own tick, for everything not far away.
-  if (rec->CalculationMode <= 2 && handler) handler->TrafficAIUpdate();
+  if (rec->CalculationMode <= 2)
+    if (AICarHandlerBase* handler = car.CarHandler.get()) handler->TrafficAIUpdate();
 
   // 2. Off its rails: only the distance check, unless its record drives on while
   // the vehicle finds its way back.
   if (!car.IsOnRoad) {
+    AICarHandlerBase* handler = car.CarHandler.get();
     if (rec->TimeUntilNextDistanceCheck > 0.0f) {
       rec->TimeUntilNextDistanceCheck -= DeltaTime;
     } else {

@@ -29,7 +29,11 @@ void TrafficLaneManager::ActivateSparkAt(const Vector3& InPos) {
   if (SparkID < 0 || SparkID >= static_cast<int32_t>(SparkPool.size())) return;
   SparkData& spark = SparkPool[static_cast<size_t>(SparkID)];
   if (spark.Obj) spark.Obj->node().SetPosition(InPos);
-  if (spark.Particle) spark.Particle->Play(true);
+  // Stopped first, so a spark still burning from an earlier hit starts its burst again.
+  if (spark.Particle) {
+    spark.Particle->Stop(true, ParticleSystemStopBehavior::StopEmitting);
+    spark.Particle->Play(true);
+  }
   SparkID = SparkID >= kSparkPoolSize - 1 ? 0 : SparkID + 1;
 }
 
@@ -41,6 +45,7 @@ void TrafficLaneManager::SetActiveMap(int32_t MapID) {
   }
   CachedActiveMap = MapID;
   ActiveMapTrafficData = &TrafficData[static_cast<size_t>(MapID)];
+  CacheLaneLengths();
   ResetAllClosedRoads();
 }
 
