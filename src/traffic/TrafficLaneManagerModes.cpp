@@ -165,6 +165,10 @@ void TrafficLaneManager::AlignToRoad(VehicleTrafficData& CurCarData, TrafficLane
         ++RaycastsThisFrame;
         hitRoad = Physics::Raycast(WantedVehiclePosition + Vector3{0.0f, kRayLift, 0.0f}, Vector3::down(), hit,
                                    kRayLength, RoadLayer);
+        if (OnRoadRaycast) {
+          const Vector3 from = WantedVehiclePosition + Vector3{0.0f, kRayLift, 0.0f};
+          OnRoadRaycast(from, hitRoad ? hit.point : from + Vector3::down() * kRayLength, hitRoad);
+        }
       }
       if (hitRoad) {
         if (onRoad) node.SetRotation(UprightOn(hit.normal));
