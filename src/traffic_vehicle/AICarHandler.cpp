@@ -76,6 +76,10 @@ constexpr float kNearLaneFactor = 0.25f;
 constexpr float kFarLaneFactor = 0.75f;
 // The follower's reach onto the mesh. [Units: m]
 constexpr float kFollowerSampleRadius = 150.0f;
+// [Units: m] On its last leg a vehicle this close (across the ground) to its lane
+// point has driven back and hands itself to the manager, whose placement then
+// moves it the last few metres onto the lane.
+constexpr float kArrivalDistance = 6.0f;
 
 SceneObject* ObjectOf(SceneNode* node) {
   return node ? &node->owner() : nullptr;
@@ -830,7 +834,14 @@ void AICarHandler::UpdateAIInputs() {
   const Vector3 corner = data.Path->corners[static_cast<size_t>(std::min(data.CornerId, lastCorner))];
   float distance = 0.0f;
   AIInputCalculation(position, corner, distance);
-  if (data.CurPathId == static_cast<int>(data.GeneratedPath.size()) - 1) return;
+  if (data.CurPathId == static_cast<int>(data.GeneratedPath.size()) - 1) {
+    if (SelfVehicleData) {
+      Vector3 toLane = SelfVehicleData->LastTargetPosition - position;
+      toLane.y = 0.0f;
+      if (toLane.magnitude() <= kArrivalDistance) data.HasReachedDestination = true;
+    }
+    return;
+  }
   if (distance <= data.DistanceToReachWaypoint) {
     data.CornerId += 1;
     if (data.CornerId > lastCorner) UpdateDestination();

@@ -246,7 +246,8 @@ TEST(RejoinPlanner, RunsFollowOneAnotherWhileTheCarIsOffTheRoad) {
   road.world.rt.Seconds(8.0f);
   const int published = car.handler->plansPublished();
   EXPECT_GE(published, 2);
-  EXPECT_TRUE(car.handler->isPlanning());
+  // Still re-planning, unless it has already driven back and handed itself over.
+  EXPECT_TRUE(car.handler->isPlanning() || car.handler->handBacks() > 0);
 
   // Back on its rails, the run in progress is the last one.
   car.record->IsOnRoad = true;
@@ -301,11 +302,37 @@ TEST_F(FollowerTest, ALegIsComputedOnOneTickAndDrivenFromTheNext) {
 }
 
 TEST_F(FollowerTest, OnTheLastWaypointTheCornerIsNeverAdvanced) {
+  car->handler->SelfVehicleData->LastTargetPosition = {2.0f, 0.0f, 60.0f};  // the lane point is still far
   Follow({{2.0f, 0.0f, 20.0f}});
   for (int i = 0; i < 5; ++i) car->handler->UpdateAIInputs();
   EXPECT_EQ(data->CurPathId, 0);
   EXPECT_EQ(data->CornerId, 1);
   EXPECT_TRUE(data->Path.has_value());
+  EXPECT_FALSE(data->HasReachedDestination);
+}
+
+TEST_F(FollowerTest, OnTheLastLegACarCloseToItsLanePointHandsItselfBack) {
+  struct Case {
+    Vector3 lanePoint;
+    bool handsBack;
+  };
+  // The car stands at (2, 10); only the distance across the ground counts.
+  const Case cases[] = {
+      {{2.0f, 0.0f, 14.0f}, true}, {{6.0f, 3.0f, 10.0f}, true}, {{2.0f, 0.0f, 17.5f}, false}, {{2.0f, 0.0f, 60.0f}, false}};
+  for (const Case& c : cases) {
+    car->handler->SelfVehicleData->LastTargetPosition = c.lanePoint;
+    data->HasReachedDestination = false;
+    Follow({{2.0f, 0.0f, 20.0f}});
+    car->handler->UpdateAIInputs();  // computes the leg
+    car->handler->UpdateAIInputs();  // drives it
+    EXPECT_EQ(data->HasReachedDestination, c.handsBack) << c.lanePoint;
+  }
+  // On an earlier leg nearness to the lane point is not enough: the plan goes on.
+  car->handler->SelfVehicleData->LastTargetPosition = {2.0f, 0.0f, 12.0f};
+  data->HasReachedDestination = false;
+  Follow({{2.0f, 0.0f, 20.0f}, {2.0f, 0.0f, 60.0f}});
+  car->handler->UpdateAIInputs();
+  car->handler->UpdateAIInputs();
   EXPECT_FALSE(data->HasReachedDestination);
 }
 

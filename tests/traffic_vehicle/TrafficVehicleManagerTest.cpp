@@ -222,11 +222,13 @@ TEST(ManagedTraffic, WithSmartRejoinRammedVehiclesComeBackUnderTheManager) {
   ASSERT_EQ(rammed.size(), 4u);
 
   // While the player stays near they drive themselves after their lane points,
-  // which ride on along the loop, re-planning all the while.
+  // which ride on along the loop, re-planning until they catch up and hand
+  // themselves back.
   w.rt.Seconds(20.0f);
   for (int id : rammed) {
     SCOPED_TRACE(id);
-    EXPECT_GE(w.Handler(id).plansPublished(), 5);
+    const bool droveBack = w.Handler(id).handBacks() > 0 && w.Car(id).IsOnRoad;
+    EXPECT_TRUE(droveBack || w.Handler(id).plansPublished() >= 5);
     EXPECT_FALSE(w.Car(id).VehicleRigidbody->isKinematic() && !w.Car(id).IsOnRoad);
   }
   // Then the player leaves: whatever has not come back by its own drive is reclaimed.
