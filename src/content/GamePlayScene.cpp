@@ -28,6 +28,7 @@
 #include "props/UnfreezeManager.h"
 #include "scene/GameManager.h"
 #include "scene/WaterVolume.h"
+#include "traffic/TrafficDebugView.h"
 #include "traffic/TrafficLaneManager.h"
 
 namespace pc {
@@ -95,11 +96,37 @@ UIImage& Gauge(Scene& scene, SceneNode& parent, const char* name, const char* sp
   return image;
 }
 
+// The colour of a button's box, by the button's name: the canvas draws the
+// "button" sprite as a rounded box in this tint under the white caption.
+Color ButtonTint(std::string_view name) {
+  static const std::pair<std::string_view, Color> kTints[] = {
+      {"Pause", {0.18f, 0.22f, 0.3f, 0.85f}},
+      {"VideoIconFor2xFuel", {0.93f, 0.6f, 0.08f}},
+      {"Camera", {0.13f, 0.42f, 0.72f}},
+      {"Reset", {0.85f, 0.42f, 0.08f}},
+      {"Siren", {0.78f, 0.12f, 0.14f}},
+      {"Drift", {0.28f, 0.3f, 0.42f, 0.9f}},
+      {"Simulator", {0.28f, 0.3f, 0.42f, 0.9f}},
+      {"Arcade", {0.28f, 0.3f, 0.42f, 0.9f}},
+      {"Resume", {0.16f, 0.58f, 0.28f}},
+      {"Refuel", {0.16f, 0.58f, 0.28f}},
+      {"No", {0.16f, 0.58f, 0.28f}},
+      {"Home", {0.15f, 0.36f, 0.72f}},
+      {"Yes", {0.75f, 0.16f, 0.16f}},
+      {"Rate", {0.9f, 0.62f, 0.1f}},
+  };
+  for (const auto& [button, tint] : kTints)
+    if (button == name) return tint;
+  return {0.3f, 0.32f, 0.38f};
+}
+
 // A button showing `caption` that calls `call`, listed under `label` in dumps.
 UIButton& Button(Scene& scene, SceneNode& parent, const char* name, const char* caption, Vector2 anchor,
                  Vector2 size, Vector2 offset, std::string label, std::function<void()> call) {
   SceneObject& obj = Widget(scene, parent, name, anchor, size, offset);
-  obj.AddComponent<UIImage>().sprite = "button";
+  UIImage& box = obj.AddComponent<UIImage>();
+  box.sprite = "button";
+  box.color = ButtonTint(name);
   obj.AddComponent<UIText>(caption).fontSize = 36;
   UIButton& button = obj.AddComponent<UIButton>();
   button.onClick.AddListener(std::move(label), std::move(call));
@@ -151,6 +178,7 @@ void BuildDrivingScreen(Scene& scene, SceneNode& canvas, GameManager& gm) {
          Call(gm, &GameManager::PoiceSirenSetting));
   gm.SirenOffPng = Widget(scene, h, "SirenOffPng", kRight, {60, 60}, {-220, 0}).AddComponent<UIImage>();
   gm.SirenOffPng->sprite = "siren_on";
+  gm.SirenOffPng->color = Color{1.0f, 0.22f, 0.2f};
   const char* presets[] = {"Drift", "Simulator", "Arcade"};
   for (int i = 0; i < 3; ++i)
     Button(scene, h, presets[i], presets[i], kLeft, {200, 80}, {30, 240.0f - 100.0f * i},
@@ -302,6 +330,8 @@ void GamePlayScene::Build(Scene& scene) {
   // player's siren, which they make way for.
   TrafficTemplates::ApplyTo(traffic);
   TrafficEffects::ApplyTo(traffic);
+  // F3 shows the traffic's lanes, calculation modes, blockages and ray casts.
+  scene.CreateObject("TrafficDebugView").AddComponent<TrafficDebugView>();
 
   // The controller comes before the driving controls, so its start-up creates the
   // car before they look for it.

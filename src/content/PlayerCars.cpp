@@ -61,10 +61,12 @@ constexpr Color kRedLight{1.0f, 0.1f, 0.08f};
 constexpr Color kBlueLight{0.12f, 0.32f, 1.0f};
 // Brightness of a lit light-bar flare (the siren switches it between 0 and this).
 constexpr float kFlareBrightness = 0.5f;
-// [Units: m] The body sits this far above the bottom of its collider, so the
-// tyres show under it; tyres stand this far out from their mounts.
-constexpr float kBodyLift = 0.12f;
-constexpr float kTyreOut = 0.05f;
+// [Units: m] The body sits this far above the bottom of its collider, a little
+// narrower than it, and the tyres stand out from their mounts, so they show
+// beside and under the body from the chase view.
+constexpr float kBodyLift = 0.16f;
+constexpr float kBodyNarrowing = 0.94f;
+constexpr float kTyreOut = 0.08f;
 constexpr float kTyreWidth = 0.26f;
 
 // Where the light bar sits on a body: the roof's top and its centre along z.
@@ -76,7 +78,7 @@ struct RoofPlace {
 // The body of a police car in one mesh, around the rig's body box; returns
 // where the roof is, for the light bar.
 RoofPlace BuildBody(BoxModel& m, const PlayerCarDef& def) {
-  const Vector3 b = def.rig.bodySize;
+  const Vector3 b{def.rig.bodySize.x * kBodyNarrowing, def.rig.bodySize.y, def.rig.bodySize.z};
   const float bottom = -b.y * 0.5f + kBodyLift;
   const float beltLine = -b.y * 0.5f + b.y * 0.62f;
   const float lower = beltLine - bottom;
