@@ -20,9 +20,9 @@ InputSystem* InputSystem::Current() {
   return gCurrent;
 }
 
-InputBackend& InputSystem::SetBackend(std::unique_ptr<InputBackend> backend) {
+InputBackend* InputSystem::SetBackend(std::unique_ptr<InputBackend> backend) {
   mBackend = std::move(backend);
-  return *mBackend;
+  return mBackend.get();
 }
 
 void InputSystem::PollInput() {

@@ -21,7 +21,8 @@ class InputSystem : public EngineSystem {
   static InputSystem* Current();
 
   // Replaces the backend; the state keeps what was held (call state().ReleaseAll() to drop it).
-  InputBackend& SetBackend(std::unique_ptr<InputBackend> backend);
+  // Returns the new backend; null when `backend` is null (no input at all).
+  InputBackend* SetBackend(std::unique_ptr<InputBackend> backend);
   InputBackend* backend() const { return mBackend.get(); }
   InputState& state() { return mState; }
   const InputState& state() const { return mState; }

@@ -14,7 +14,7 @@ constexpr double kTimeSlack = 1e-5;
 ScriptedInput& ScriptedInput::Install() {
   InputSystem* system = InputSystem::Current();
   if (!system) system = &Runtime::Get().AddSystem<InputSystem>();
-  return static_cast<ScriptedInput&>(system->SetBackend(std::make_unique<ScriptedInput>()));
+  return static_cast<ScriptedInput&>(*system->SetBackend(std::make_unique<ScriptedInput>()));
 }
 
 void ScriptedInput::QueueHold(Control control, int frames, float seconds) {
