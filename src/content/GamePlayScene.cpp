@@ -26,6 +26,7 @@
 #include "platform/vehicle/OnScreenControls.h"
 #include "promo/IAS_Manager.h"
 #include "props/UnfreezeManager.h"
+#include "scene/DemoDriver.h"
 #include "scene/GameManager.h"
 #include "scene/WaterVolume.h"
 #include "traffic/TrafficDebugView.h"
@@ -342,6 +343,7 @@ void GamePlayScene::Build(Scene& scene) {
   gm.click = AudioClip::Create("click", kClickLength);
   gm.PlayerCars = PlayerCars::Templates();
   gm.StorePageURL = Settings::Current().storePageUrl;
+  if (Settings::Current().demoDriver == "1") controller.AddComponent<DemoDriver>();
 
   SceneObject& start = scene.CreateObject("PositionToCreatePlayer");
   start.node().SetPosition(kStart);

@@ -34,6 +34,7 @@ std::string* Field(Settings& s, std::string_view key) {
   if (key == "adInterstitialId") return &s.adInterstitialId;
   if (key == "adRewardedFuelId") return &s.adRewardedFuelId;
   if (key == "adRewardedVehicleId") return &s.adRewardedVehicleId;
+  if (key == "demoDriver") return &s.demoDriver;
   return nullptr;
 }
 

@@ -29,6 +29,8 @@ struct Settings {
   std::string adInterstitialId = "tolvik-interstitial-patrolcity";
   std::string adRewardedFuelId = "tolvik-rewarded-fuel-patrolcity";
   std::string adRewardedVehicleId = "tolvik-rewarded-vehicle-patrolcity";
+  // "1": the player's car drives itself through the city (the headless demo).
+  std::string demoDriver = "0";
 
   // The settings of this run: the defaults until Load or Use changes them.
   static const Settings& Current();
