@@ -9,6 +9,10 @@
 #include "content/Settings.h"
 #include "platform/core/Engine.h"
 #include "platform/desktop/DesktopShell.h"
+#include "platform/vehicle/CarController.h"
+#include "scene/GameManager.h"
+#include "scene/SavedProgress.h"
+#include "traffic/TrafficLaneManager.h"
 
 namespace pc {
 
@@ -20,6 +24,23 @@ bool HasDisplay() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (wayland && *wayland);
+}
+
+// One line every few seconds of the headless demo, so a run without a window
+// still shows the drive: where the car is, how fast, the cash and the traffic.
+void ReportDrive() {
+  GameManager* gm = GameManager::instance.get();
+  SceneObject* car = gm ? gm->CurrentPlayerVehicle.get() : nullptr;
+  if (!car) return;
+  char line[256];
+  const Vector3 p = car->node().position();
+  CarController* controller = car->GetComponent<CarController>();
+  TrafficLaneManager* traffic = TrafficLaneManager::Instance.get();
+  std::snprintf(line, sizeof line, "Demo %5.0f s: car at (%.0f, %.0f) %3.0f km/h%s, fuel %d, cash %d $, %d traffic vehicles",
+                Time::time(), p.x, p.z, controller ? controller->speed() : 0.0f,
+                controller && !controller->engineRunning() ? " (engine off)" : "", gm->count, SavedProgress::Cash(),
+                traffic ? traffic->TotalAIVehicles : 0);
+  Log::Info(line);
 }
 
 }  // namespace
@@ -39,7 +60,7 @@ int RunApp(const AppOptions& requested) {
     return 1;
   }
   std::map<std::string, std::string> settings;
-  if (options.demo) settings["DemoDriver"] = "1";
+  if (options.demo) settings["demoDriver"] = "1";
   if (!options.graphicsTier.empty()) settings["GraphicsTier"] = options.graphicsTier;
   if (auto r = session.Start(options, settings); !r.ok) {
     Log::Error("Could not start: " + r.error);
@@ -78,6 +99,7 @@ int RunApp(const AppOptions& requested) {
       last = now;
     }
     runtime.Step(dt);
+    if (options.headless && Time::frameCount() % 250 == 0) ReportDrive();
   }
   Log::Info("Stopped after " + std::to_string(Time::frameCount()) + " frames");
   return 0;
