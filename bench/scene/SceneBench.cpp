@@ -51,7 +51,7 @@ class Drive {
     options.fixedFrameTime = kFrame;
     session = std::make_unique<GameSession>();
     if (auto r = session->OpenData(options); !r.ok) return r.error;
-    if (auto r = session->Start(options, {{"DemoDriver", "1"}}); !r.ok) return r.error;
+    if (auto r = session->Start(options, {{"demoDriver", "1"}}); !r.ok) return r.error;
     if (windowed) {
       DesktopSettings ds;
       ds.window.width = 1280;
