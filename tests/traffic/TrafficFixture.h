@@ -105,16 +105,16 @@ class TrafficTest : public ::testing::Test {
 
   // A straight lane baked as the map tool would: no control points, its exact
   // length, and all six orientations looking along it.
-  static BakedLane Bake(const LaneSpec& spec, int roadId, int laneId) {
+  static BakedLane Bake(const LaneSpec& shape, int roadId, int laneId) {
     BakedLane lane;
     lane.name = "Lane" + std::to_string(roadId) + "_" + std::to_string(laneId);
     lane.RoadID = roadId;
-    lane.CachedPoints = {spec.from, Vector3::zero(), Vector3::zero(), spec.to};
-    lane.CachedLength = Vector3::Distance(spec.from, spec.to);
-    lane.CachedDir.fill(Quaternion::LookRotation(spec.to - spec.from));
-    lane.WaitForClearIntersection = spec.waitForClear;
-    lane.DontWaitForThisLane = spec.dontWait;
-    lane.JointLanes = spec.joints;
+    lane.CachedPoints = {shape.from, Vector3::zero(), Vector3::zero(), shape.to};
+    lane.CachedLength = Vector3::Distance(shape.from, shape.to);
+    lane.CachedDir.fill(Quaternion::LookRotation(shape.to - shape.from));
+    lane.WaitForClearIntersection = shape.waitForClear;
+    lane.DontWaitForThisLane = shape.dontWait;
+    lane.JointLanes = shape.joints;
     return lane;
   }
 

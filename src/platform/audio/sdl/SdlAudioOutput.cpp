@@ -11,7 +11,7 @@ namespace pc {
 
 struct SdlAudioOutput::Impl {
   SDL_AudioDeviceID device = 0;
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec obtained{};
   std::unique_ptr<VoiceMixer> mixer;  // audio thread only, once the device runs
 
   std::mutex mutex;  // guards `pending` and `fresh`
@@ -58,13 +58,13 @@ SdlAudioOutputResult SdlAudioOutput::Open(const SdlAudioSettings& settings) {
   want.samples = static_cast<Uint16>(settings.bufferFrames > 0 ? settings.bufferFrames : 1024);
   want.callback = &Impl::Callback;
   want.userdata = &d;
-  d.device = SDL_OpenAudioDevice(nullptr, 0, &want, &d.spec, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  d.device = SDL_OpenAudioDevice(nullptr, 0, &want, &d.obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (d.device == 0) {
     result.error = std::string("Could not open the sound device: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return result;
   }
-  d.mixer = std::make_unique<VoiceMixer>(d.spec.freq);
+  d.mixer = std::make_unique<VoiceMixer>(d.obtained.freq);
   SDL_PauseAudioDevice(d.device, 0);
   result.output = std::move(out);
   return result;
@@ -84,13 +84,13 @@ void SdlAudioOutput::Submit(const AudioMix& mix) {
 }
 
 int SdlAudioOutput::sampleRate() const {
-  return mImpl->spec.freq;
+  return mImpl->obtained.freq;
 }
 
 std::string SdlAudioOutput::Describe() const {
   const char* driver = SDL_GetCurrentAudioDriver();
-  return std::string(driver ? driver : "?") + ", " + std::to_string(mImpl->spec.freq) + " Hz, " +
-         std::to_string(mImpl->spec.channels) + " channels, " + std::to_string(mImpl->spec.samples) +
+  return std::string(driver ? driver : "?") + ", " + std::to_string(mImpl->obtained.freq) + " Hz, " +
+         std::to_string(mImpl->obtained.channels) + " channels, " + std::to_string(mImpl->obtained.samples) +
          " frames";
 }
 

@@ -153,8 +153,8 @@ void main() {
   float shadow = SunShadow(n);
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
   vec3 h = normalize(uLightDir + toEye);
-  float spec = pow(max(dot(n, h), 0.0), 48.0) * specular * shadow * step(0.001, diffuse);
-  vec3 c = Shoulder(albedo.rgb * (ambient + uLightColor * diffuse * shadow) + uLightColor * spec) + uEmission;
+  float highlight = pow(max(dot(n, h), 0.0), 48.0) * specular * shadow * step(0.001, diffuse);
+  vec3 c = Shoulder(albedo.rgb * (ambient + uLightColor * diffuse * shadow) + uLightColor * highlight) + uEmission;
   fragColor = vec4(Fog(c), albedo.a);
 }
 )";
