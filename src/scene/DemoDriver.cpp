@@ -31,6 +31,7 @@ constexpr float kMinPointGap = 0.3f;
 // [Units: m] How much route is kept planned ahead of the car, and kept behind it.
 constexpr float kPlanAhead = 150.0f;
 constexpr float kKeepBehind = 30.0f;
+// Lanes added to the route in one step at most.
 constexpr int kMaxLanesPerStep = 64;
 // [Units: m] How far along the route the car's position is looked for each step.
 constexpr float kTrackWindow = 30.0f;
@@ -55,8 +56,10 @@ constexpr float kBehindAngle = 100.0f;
 // brake gets kBrakeGain per m/s of excess beyond kCoastBand.
 constexpr float kThrottleBase = 0.2f;
 constexpr float kThrottleGain = 0.6f;
-constexpr float kBrakeGain = 0.25f;
-constexpr float kCoastBand = 1.0f;
+constexpr float kBrakeGain = 0.4f;
+constexpr float kCoastBand = 0.6f;
+// [Units: s] From a change of the pedals to the car following it.
+constexpr float kPedalLag = 0.6f;
 // [Units: m/s] Planned speeds below this mean standing on the brake.
 constexpr float kStandStill = 0.3f;
 // Stuck: a planned speed above kStuckPlanned with this much throttle while the
@@ -68,8 +71,8 @@ constexpr float kReverseThrottle = -0.8f;
 // [Units: s] Three stalls within this time and the car is reset instead of reversed.
 constexpr float kStallMemory = 30.0f;
 constexpr int kStallsBeforeReset = 3;
-// Backing off this often without kGiveWayProgress metres of route in between, the
-// car turns round instead. [Units: m]
+// Backed off more than kBackOffsBeforeTurning times with less than
+// kGiveWayProgress metres of route in between, the car turns round instead.
 constexpr int kBackOffsBeforeTurning = 1;
 constexpr float kGiveWayProgress = 30.0f;
 // The car's up axis against the way gravity points: below this it is on its roof or side.
@@ -223,6 +226,7 @@ void DemoDriver::ClearRoute() {
   mTail = {};
   mRouteEnds = false;
   mLostTimer = 0.0f;
+  mClosestApproach = std::numeric_limits<float>::infinity();
 }
 
 bool DemoDriver::FindRoute(const Vector3& position, const Vector3& forward) {
@@ -239,14 +243,14 @@ bool DemoDriver::FindRoute(const Vector3& position, const Vector3& forward) {
       const TrafficLaneData* lane = Lane({r, l});
       if (!lane) continue;
       const LaneBezierHandler& curve = *lane->Bezier;
+      const float deadEnd = LeadsOn({r, l}, kLeadsOnDepth) ? 0.0f : kDeadEndCost;
       for (int k = 0; k <= kSearchSamples; ++k) {
         const float t = static_cast<float>(k) / kSearchSamples;
         const Vector3 along = Flat(curve.GetPosition(std::min(t + 0.05f, 1.0f), true) -
                                    curve.GetPosition(std::max(t - 0.05f, 0.0f), true))
                                   .normalized();
         const float score = Vector3::Distance(position, curve.GetPosition(t, true)) +
-                            kHeadingCost * (1.0f - Vector3::Dot(along, facing)) +
-                            (LeadsOn({r, l}, kLeadsOnDepth) ? 0.0f : kDeadEndCost);
+                            kHeadingCost * (1.0f - Vector3::Dot(along, facing)) + deadEnd;
         if (score < bestScore) {
           bestScore = score;
           best = {r, l};
@@ -473,7 +477,10 @@ void DemoDriver::FixedUpdate() {
   }
   TrackProgress(position);
   ExtendRoute();
-  if (mCrossTrack > kLostDistance) {
+  // Lost: farther from the route than kLostDistance, and than it has been since the
+  // route was found (a car finding its way to a far lane is not lost).
+  mClosestApproach = std::min(mClosestApproach, mCrossTrack);
+  if (mCrossTrack > std::max(kLostDistance, mClosestApproach + kLostMargin)) {
     mLostTimer += dt;
     if (mLostTimer >= kLostTime) {
       // Thrown off the route (a jump, a crash): the nearest lane from here.
@@ -496,7 +503,8 @@ void DemoDriver::Drive(CarController& car, float dt) {
   const float lookAhead =
       Mathf::Clamp(kLookAheadBase + kLookAheadPerSpeed * std::fabs(speed), kMinLookAhead, kMaxLookAhead);
   float alpha = 0.0f;
-  const float steer = SteerToward(car, PointAt(mProgress + lookAhead), speed, alpha);
+  float arc = 0.0f;
+  const float steer = SteerToward(car, PointAt(mProgress + lookAhead), speed, alpha, arc);
 
   if (mMode == Mode::Reverse) {
     mReverseTimer -= dt;
@@ -511,7 +519,6 @@ void DemoDriver::Drive(CarController& car, float dt) {
   float planned = PlannedSpeed(speed);
   // The arc to the point steered at bends harder than the lane when the car is off
   // its line (the way out of a junction, after a knock): no faster than that arc allows.
-  const float arc = std::fabs(2.0f * std::sin(alpha)) / lookAhead;
   if (arc > 1e-3f) planned = std::min(planned, std::sqrt(kCornerGrip * kArcGripShare / arc));
   const bool turningRound = std::fabs(alpha) * Mathf::Rad2Deg > kBehindAngle;
   if (turningRound) planned = std::min(planned, kTurnAroundSpeed);
@@ -552,11 +559,13 @@ void DemoDriver::Drive(CarController& car, float dt) {
   }
 }
 
-float DemoDriver::SteerToward(CarController& car, const Vector3& target, float speed, float& alpha) const {
+float DemoDriver::SteerToward(CarController& car, const Vector3& target, float speed, float& alpha,
+                              float& arc) const {
   const Vector3 local = car.node().InverseTransformDirection(target - car.node().position());
   alpha = std::atan2(local.x, local.z);
   const float reach = std::max(std::sqrt(local.x * local.x + local.z * local.z), 1.0f);
-  // Pure pursuit: the wheel angle of the arc through the point steered at.
+  // Pure pursuit: the arc through the point steered at, and the wheel angle that drives it.
+  arc = std::fabs(2.0f * std::sin(alpha)) / reach;
   const float wheel = std::atan(2.0f * mWheelbase * std::sin(alpha) / reach) * Mathf::Rad2Deg;
   const CarSettings& s = car.settings();
   const float share = Mathf::Clamp01(std::fabs(speed) / kKmhToMs / std::max(s.topSpeed, 1.0f));
@@ -571,14 +580,15 @@ float DemoDriver::PlannedSpeed(float speed) const {
   const float junction = JunctionSpeed * kKmhToMs;
   const float horizon = std::min(speed * speed / (2.0f * kPlanBrake) + kHorizonMargin, kMaxHorizon);
   float planned = cruise;
-  // Every point ahead limits the speed now to what still lets the car brake down to its own limit there.
+  // Every point ahead limits the speed now to what still lets the car brake down to
+  // its own limit there, braking from where it will be once the pedals have acted.
+  const float braking = mProgress + std::max(speed, 0.0f) * kPedalLag;
   for (size_t j = mSegment; j < mPath.size() && mPath[j].distance <= mProgress + horizon; ++j) {
     const float at = std::max(mPath[j].distance, mProgress);
-    const float ahead = at - mProgress;
+    const float ahead = std::max(at - braking, 0.0f);
     float limit = cruise;
-    const float bend =
-        std::fabs(HeadingDelta(HeadingAt(at - kBendHalfSpan), HeadingAt(at + kBendHalfSpan))) /
-        (2.0f * kBendHalfSpan);
+    const float bend = std::fabs(HeadingDelta(HeadingAt(at - kBendHalfSpan), HeadingAt(at + kBendHalfSpan))) /
+                       (2.0f * kBendHalfSpan);
     if (bend > 1e-4f) limit = std::min(limit, std::sqrt(kCornerGrip / bend));
     if (mPath[j].junction) limit = std::min(limit, junction);
     planned = std::min(planned, std::sqrt(limit * limit + 2.0f * kPlanBrake * ahead));

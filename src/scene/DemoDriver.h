@@ -25,12 +25,14 @@ struct TrafficLaneData;
 // the car that runs the way the car faces, steers toward a point a little ahead
 // on it (pure pursuit), and at a lane's end continues into one of the lane's
 // joint lanes, drawn from its own generator, so a seed gives the same route
-// every time, whatever the traffic draws. It slows for curves and junctions,
+// every time, whatever the traffic draws; ways into dead ends are left alone. It
+// slows for curves and junctions, holds at a junction while traffic crosses it,
 // brakes for a vehicle or an obstacle on the route ahead, switches the siren on
-// now and then, reverses when it is stuck, resets the car when it lies on its
-// roof or side, and presses Refuel when the tank is empty. A fall into water is
-// left to the controller's own respawn; the drive picks up the route again
-// wherever the car reappears.
+// now and then, reverses when it is stuck, backs off and then turns round when a
+// blockage does not clear, resets the car when it lies on its roof or side, and
+// presses Refuel when the tank is empty. A fall into water is left to the
+// controller's own respawn; the drive picks up the route again wherever the car
+// reappears.
 //
 // While it is enabled it owns the car's pedals and steering: the driving
 // controls read their device input from it instead of the keyboard and gamepad
@@ -106,8 +108,10 @@ class DemoDriver : public Component {
   static constexpr float kFlippedTime = 1.5f;
   // [Units: s] Standing behind the same blockage this long, the driver backs off.
   static constexpr float kPatience = 6.0f;
-  // [Units: m] Farther than this from the route for kLostTime, a new route is looked for.
+  // [Units: m] Farther than this from the route for kLostTime, and kLostMargin
+  // farther than the car has come to it since, a new route is looked for.
   static constexpr float kLostDistance = 10.0f;
+  static constexpr float kLostMargin = 5.0f;
   static constexpr float kLostTime = 2.0f;
 
  private:
@@ -144,8 +148,9 @@ class DemoDriver : public Component {
   float ObstacleAhead(CarController& car, float speed);
   // The speed that holds the car at the next junction while traffic crosses it.
   float YieldSpeed(float speed, float dt);
-  // Steering toward a point; `alpha` gets the point's angle off the car's nose. [Units: rad]
-  float SteerToward(CarController& car, const Vector3& target, float speed, float& alpha) const;
+  // Steering toward a point; `alpha` gets the point's angle off the car's nose
+  // [Units: rad] and `arc` the curvature of the arc to it [Units: 1/m].
+  float SteerToward(CarController& car, const Vector3& target, float speed, float& alpha, float& arc) const;
   void Recover(CarController& car);
   // Standing behind a blockage for kPatience: back off, or turn round.
   void GiveWay(CarController& car);
@@ -171,6 +176,8 @@ class DemoDriver : public Component {
   float mProgress = 0.0f;
   float mMaxProgress = 0.0f;
   float mCrossTrack = 0.0f;
+  // [Units: m] The nearest the car has come to the route since it was found.
+  float mClosestApproach = 0.0f;
   LaneId mTail;
   bool mRouteEnds = false;
 
@@ -186,7 +193,7 @@ class DemoDriver : public Component {
   float mBlockedTimer = 0.0f;
   float mYieldTimer = 0.0f;
   float mSirenTimer = -1.0f;
-  // Recent stalls: three within kStallWindow and the car is reset instead.
+  // Stalls in a row: three, each within 30 s of the last, and the car is reset instead.
   float mStallWindow = 0.0f;
   int mRecentStalls = 0;
   int mGiveWays = 0;
