@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "TempFolder.h"
 #include <stdlib.h>
 
 #include <cmath>
@@ -49,23 +51,9 @@ float Length(const std::vector<Vector3>& corners) {
   return length;
 }
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "pc-nav-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    mPath = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(mPath, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& Path() const { return mPath; }
-
- private:
-  fs::path mPath;
+// One folder per test, removed afterwards.
+struct TempFolder : test::TempFolder {
+  TempFolder() : test::TempFolder("pc-nav") {}
 };
 
 // The cache file's checksum (FNV-1a over the payload after the 40-byte header),

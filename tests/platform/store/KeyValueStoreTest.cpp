@@ -1,6 +1,8 @@
 #include "platform/store/KeyValueStore.h"
 
 #include <gtest/gtest.h>
+
+#include "TempFolder.h"
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -24,23 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "pc-store-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    mPath = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(mPath, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& Path() const { return mPath; }
-
- private:
-  fs::path mPath;
+// One folder per test, removed afterwards.
+struct TempFolder : test::TempFolder {
+  TempFolder() : test::TempFolder("pc-store") {}
 };
 
 std::string ReadBytes(const fs::path& path) {
