@@ -86,20 +86,12 @@ void SceneObject::PropagateActivation(bool nowActive) {
   if (!mScene || !mScene->awake() || mDestroying) return;
   if (nowActive && !mActive) return;
   // Hooks may add components or children; walk by index and over a copy.
-  for (size_t i = 0; i < mComponents.size(); ++i) {
-    Component* c = mComponents[i].get();
-    if (c->mDestroying) continue;
-    if (nowActive) {
-      if (!c->mAwoken) {
-        c->mAwoken = true;
-        c->Awake();
-      }
-      if (c->mEnabled && !c->mEnableNotified) {
-        c->mEnableNotified = true;
-        c->OnEnable();
-      }
-      if (!c->mStarted) mScene->mPendingStart.push_back(c);
-    } else {
+  if (nowActive) {
+    WakeSelf();
+  } else {
+    for (size_t i = 0; i < mComponents.size(); ++i) {
+      Component* c = mComponents[i].get();
+      if (c->mDestroying) continue;
       if (c->mEnableNotified) {
         c->mEnableNotified = false;
         c->OnDisable();

@@ -94,15 +94,8 @@ size_t FirstDetailTriangleCount(const std::string& bytes) {
   return 100 + vertCount * 12 + polyCount * 32 + linkCount * 12 + 9;
 }
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test::ReadBytes;
+using test::WriteBytes;
 
 class NavMeshTest : public ::testing::Test {
  protected:
