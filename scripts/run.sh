@@ -6,8 +6,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja
 cmake --build build --parallel --target patrol-city
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ $# -gt 0 ]; then
   exec ./build/src/app/patrol-city "$@"
 else
-  exec ./build/src/app/patrol-city --headless --seconds 60 "$@"
+  # No display: a minute of the self-driving demo, with a line about the drive every five seconds.
+  exec ./build/src/app/patrol-city --headless --seconds 60
 fi
