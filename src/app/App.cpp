@@ -87,6 +87,8 @@ int RunApp(const AppOptions& requested) {
 
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
+  constexpr double kReportPeriod = 5.0;  // [Units: s] of game time
+  double nextReport = kReportPeriod;
   while (!runtime.quitRequested()) {
     if (options.frames > 0 && Time::frameCount() >= options.frames) break;
     if (options.seconds > 0 && Time::unscaledTime() >= options.seconds - 1e-6) break;
@@ -99,7 +101,10 @@ int RunApp(const AppOptions& requested) {
       last = now;
     }
     runtime.Step(dt);
-    if (options.headless && Time::frameCount() % 250 == 0) ReportDrive();
+    if (options.headless && Time::time() >= nextReport) {
+      nextReport += kReportPeriod;
+      ReportDrive();
+    }
   }
   Log::Info("Stopped after " + std::to_string(Time::frameCount()) + " frames");
   return 0;
