@@ -136,6 +136,15 @@ constexpr int kTrimSlot = 1;
 // [Units: m] Wheel suspension travel and tyre width.
 constexpr float kSuspension = 0.2f;
 constexpr float kTyreWidth = 0.28f;
+// How far the centre of mass sits below the collider's centre, as a share of the
+// body's height: engine, floor and axles keep a car's weight low.
+constexpr float kMassDrop = 0.4f;
+// Where the tyres push the body, as a share of the way from the wheel centre up
+// to the centre of mass. The nearer, the less a hard turn leans the body over:
+// a vehicle driving itself back to its lane steers at full lock at speed with
+// tyres still stiff from braking, and with the push at the wheel centre about a
+// quarter of them rolled over.
+constexpr float kPushTowardMass = 0.7f;
 // Where the lit hazard model waits while the lights are off (the handler moves it).
 const Vector3 kOutOfSight{0.0f, -10000.0f, 0.0f};
 
@@ -261,6 +270,8 @@ SceneObject& HazardLights(Scene& scene, SceneNode& parent, const char* name, con
 
 void BuildVehicle(SceneObject& root, const VehicleKind& k, const KindLook& look) {
   Scene& scene = *root.scene();
+  // [Units: m] Height of the centre of mass over the road: the collider's centre, lowered.
+  const float massHeight = k.clearance + (k.body.y + k.top.y) * 0.5f - kMassDrop * k.body.y;
   root.SetLayer(std::string_view("AI"));
   Rigidbody& body = root.AddComponent<Rigidbody>();
   body.SetMass(k.mass);
@@ -297,7 +308,7 @@ void BuildVehicle(SceneObject& root, const VehicleKind& k, const KindLook& look)
     wheel.SetRadius(k.wheelRadius);
     wheel.SetMass(k.mass / 40.0f);
     wheel.SetSuspensionDistance(kSuspension);
-    wheel.SetForceAppPointDistance(k.wheelRadius);
+    wheel.SetForceAppPointDistance(k.wheelRadius + kPushTowardMass * (massHeight - k.wheelRadius));
     JointSpring spring = wheel.suspensionSpring();
     spring.spring = k.mass * 30.0f;
     spring.damper = k.mass * 3.5f;
@@ -324,7 +335,7 @@ void BuildVehicle(SceneObject& root, const VehicleKind& k, const KindLook& look)
 
   handler.Config.ForwardStiffness = 1.0f;
   handler.Config.SidewaysStiffness = 1.0f;
-  handler.Config.CenterOfMass = {0.0f, -0.2f * k.body.y, 0.0f};
+  handler.Config.CenterOfMass = {0.0f, -kMassDrop * k.body.y, 0.0f};
   handler.Config.MaxSpeed = k.maxSpeed;
   handler.Config.ForceAmount = 5500.0f * k.mass / 1300.0f;
 }
