@@ -102,16 +102,6 @@ json FuelSection(const GameManager& gm) {
   return f;
 }
 
-const char* BlockageName(BlockageType b) {
-  switch (b) {
-    case BlockageType::Player: return "Player";
-    case BlockageType::AI: return "AI";
-    case BlockageType::PlayerSiren: return "PlayerSiren";
-    case BlockageType::None: return "None";
-  }
-  return "None";
-}
-
 json TrafficSection(TrafficLaneManager& tm) {
   json t;
   t["TotalAIVehicles"] = tm.TotalAIVehicles;
@@ -136,7 +126,7 @@ json TrafficSection(TrafficLaneManager& tm) {
                            {"VehicleProgress", rec.VehicleProgress},
                            {"VehicleSpeed", rec.VehicleSpeed},
                            {"CalculationMode", rec.CalculationMode},
-                           {"LastBlockageReason", BlockageName(rec.LastBlockageReason)}});
+                           {"LastBlockageReason", BlockageTypeName(rec.LastBlockageReason)}});
         }
       }
     }

@@ -39,20 +39,6 @@ Vector3 Lifted(const Vector3& p, float by = TrafficDebugView::kLift) {
   return p + Vector3{0.0f, by, 0.0f};
 }
 
-const char* ReasonName(BlockageType reason) {
-  switch (reason) {
-    case BlockageType::Player:
-      return "Player";
-    case BlockageType::AI:
-      return "AI";
-    case BlockageType::PlayerSiren:
-      return "Siren";
-    case BlockageType::None:
-      break;
-  }
-  return "";
-}
-
 Color ReasonColor(BlockageType reason) {
   switch (reason) {
     case BlockageType::Player:
@@ -217,7 +203,7 @@ void TrafficDebugView::DrawRecords(TrafficLaneManager& traffic) {
 
         std::snprintf(text, sizeof(text), "#%d m%d %.2f%s%s", static_cast<int>(rec.VehicleID),
                       static_cast<int>(rec.CalculationMode), static_cast<double>(rec.VehicleSpeed),
-                      reason == BlockageType::None ? "" : " ", ReasonName(reason));
+                      reason == BlockageType::None ? "" : " ", reason == BlockageType::None ? "" : BlockageTypeName(reason));
         DebugDraw::Text3D(at + Vector3{0.0f, kLabelHeight, 0.0f}, text, color);
       }
     }
