@@ -26,7 +26,7 @@ void Component::SetEnabled(bool enabled) {
       mEnableNotified = true;
       OnEnable();
     }
-    if (!mStarted) scene->mPendingStart.push_back(this);
+    scene->QueueStart(this);
   } else if (mEnableNotified) {
     mEnableNotified = false;
     OnDisable();

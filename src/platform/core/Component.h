@@ -87,6 +87,7 @@ class Component : public Object {
   bool mEnabled = true;
   bool mAwoken = false;
   bool mStarted = false;
+  bool mQueuedForStart = false;  // in its scene's list of components waiting to start
   bool mEnableNotified = false;  // OnEnable called without a matching OnDisable
   bool mDestroying = false;
 };

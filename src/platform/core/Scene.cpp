@@ -84,32 +84,31 @@ void Scene::Wake() {
         c->mEnableNotified = true;
         c->OnEnable();
       }
-      if (!c->mStarted) mPendingStart.push_back(c);
+      QueueStart(c);
     }
   }
+}
+
+void Scene::QueueStart(Component* c) {
+  if (c->mStarted || c->mQueuedForStart) return;
+  c->mQueuedForStart = true;
+  mPendingStart.push_back(c);
 }
 
 void Scene::RunStarts() {
   if (mPendingStart.empty()) return;
   std::vector<Component*> pending;
   pending.swap(mPendingStart);
-  std::vector<Component*> waiting;
   for (Component* c : pending) {
+    c->mQueuedForStart = false;
     if (c->mStarted || c->mDestroying) continue;
     if (!c->isActiveAndEnabled()) {
-      waiting.push_back(c);  // starts when it is first enabled
+      QueueStart(c);  // starts when it is first enabled
       continue;
     }
     c->mStarted = true;
     c->Start();
   }
-  // Components woken during these Starts were appended to mPendingStart; keep them,
-  // in the order they woke, each once.
-  waiting.insert(waiting.end(), mPendingStart.begin(), mPendingStart.end());
-  mPendingStart.clear();
-  std::unordered_set<Component*> seen;
-  for (Component* c : waiting)
-    if (seen.insert(c).second) mPendingStart.push_back(c);
 }
 
 #define PC_RUN_HOOK(list, call)                                                  \
@@ -214,7 +213,10 @@ std::unique_ptr<SceneObject> Scene::Release(SceneObject& obj) {
     std::unique_ptr<SceneObject> owned = std::move(*it);
     mObjects.erase(it);
     std::unordered_set<Component*> moved;
-    for (auto& c : owned->mComponents) moved.insert(c.get());
+    for (auto& c : owned->mComponents) {
+      moved.insert(c.get());
+      c->mQueuedForStart = false;
+    }
     RemoveDead(mUpdate, moved);
     RemoveDead(mFixedUpdate, moved);
     RemoveDead(mLateUpdate, moved);
@@ -229,7 +231,7 @@ void Scene::Adopt(std::unique_ptr<SceneObject> obj) {
   obj->mScene = this;
   for (auto& c : obj->mComponents) {
     Register(c.get(), c->mHooks);
-    if (c->mAwoken && !c->mStarted) mPendingStart.push_back(c.get());
+    if (c->mAwoken) QueueStart(c.get());
   }
   mObjects.push_back(std::move(obj));
 }

@@ -47,6 +47,8 @@ class Scene {
 
   void Register(Component* c, uint32_t hooks);
   void Wake();
+  // Queues a woken component for its Start, once.
+  void QueueStart(Component* c);
   void RunStarts();
   void RunUpdate();
   void RunFixedUpdate();

@@ -61,7 +61,7 @@ void SceneObject::AttachComponent(Component* c, uint32_t hooks) {
       c->mEnableNotified = true;
       c->OnEnable();
     }
-    mScene->mPendingStart.push_back(c);
+    mScene->QueueStart(c);
   }
 }
 
@@ -78,7 +78,7 @@ void SceneObject::WakeSelf() {
       c->mEnableNotified = true;
       c->OnEnable();
     }
-    if (!c->mStarted) mScene->mPendingStart.push_back(c);
+    mScene->QueueStart(c);
   }
 }
 
