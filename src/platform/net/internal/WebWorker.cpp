@@ -233,7 +233,8 @@ void WebWorker::Run() {
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(s.maxRedirects));
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ToMilliseconds(s.timeoutSeconds));
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ToMilliseconds(s.connectTimeoutSeconds));
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(s.maxBytes));
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(std::min<uint64_t>(s.maxBytes, uint64_t{1} << 62)));
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_NOPROXY, mCurl->noProxy.c_str());
     curl_easy_setopt(e, CURLOPT_USERAGENT, "PatrolCity");
