@@ -76,7 +76,13 @@ SettingsReadResult Settings::Parse(std::string_view text) {
                               "'");
       continue;
     }
-    *field = std::string(Trim(line.substr(eq + 1)));
+    std::string_view value = Trim(line.substr(eq + 1));
+    if (key == "demoDriver" && value != "0" && value != "1") {
+      result.errors.push_back("line " + std::to_string(lineNo) + ": 'demoDriver' must be 0 or 1, not '" +
+                              std::string(value) + "'");
+      continue;
+    }
+    *field = std::string(value);
   }
   return result;
 }
