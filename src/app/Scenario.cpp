@@ -350,20 +350,25 @@ int RunScenario(const std::string& path, const AppOptions& defaults, std::ostrea
     return 2;
   }
   RemoveStaleScenarioDataFolders(std::filesystem::temp_directory_path());
+  int status = 0;
+  std::string error;
   try {
     Runner runner(defaults, out);
     runner.Run(script.steps);
   } catch (const ExpectationFailed& e) {
-    err << "scenario " << path << ": " << e.what() << "\n";
-    return 1;
+    status = 1;
+    error = e.what();
   } catch (const std::exception& e) {
-    err << "scenario " << path << ": " << e.what() << "\n";
-    return 2;
+    status = 2;
+    error = e.what();
   } catch (...) {
-    err << "scenario " << path << ": stopped by an unknown error\n";
-    return 2;
+    status = 2;
+    error = "stopped by an unknown error";
   }
-  return 0;
+  // The game's own lines (and the count of any repeats) come before the verdict.
+  Log::Flush();
+  if (status != 0) err << "scenario " << path << ": " << error << "\n";
+  return status;
 }
 
 }  // namespace pc

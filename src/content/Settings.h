@@ -12,7 +12,8 @@ struct SettingsReadResult;
 // The game's build settings: store page addresses, the promotion feed, advert ids
 // and the publisher's package names. Compiled-in defaults; a settings file of
 // `key = value` lines (blank lines and lines starting with '#' ignored) overrides
-// them key by key.
+// them key by key. The game reads "settings.txt" from its data folder at start-up
+// (see GameSession); the command line overrides what it says.
 struct Settings {
   // The game's own store page (rating, quit dialog).
   std::string storePageUrl = "https://store.tolvik.example/apps/details?id=com.tolvik.patrolcity";

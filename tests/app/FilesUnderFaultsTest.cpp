@@ -23,9 +23,10 @@ struct GameRun {
   std::string err;
 };
 
-// The game as a real process, headless for a few frames on `dataDir`; `limitBytes`
-// > 0 caps the size of any file it writes (ulimit -f).
-GameRun RunGame(const fs::path& dataDir, rlim_t limitBytes, const fs::path& errFile) {
+// The game as a real process, headless for a few frames on `dataDir` (or running
+// `scenario` when there is one); `limitBytes` > 0 caps the size of any file it
+// writes (ulimit -f).
+GameRun RunGame(const fs::path& dataDir, const fs::path& scenario, rlim_t limitBytes, const fs::path& errFile) {
   pid_t child = fork();
   if (child == 0) {
     if (limitBytes > 0) {
@@ -36,8 +37,11 @@ GameRun RunGame(const fs::path& dataDir, rlim_t limitBytes, const fs::path& errF
     dup2(fd, 2);
     int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 1);
-    execl(PC_GAME_PROGRAM, PC_GAME_PROGRAM, "--headless", "--frames", "3", "--dt", "0.02", "--data-dir",
-          dataDir.c_str(), static_cast<char*>(nullptr));
+    if (fs::exists(scenario))
+      execl(PC_GAME_PROGRAM, PC_GAME_PROGRAM, "--scenario", scenario.c_str(), static_cast<char*>(nullptr));
+    else
+      execl(PC_GAME_PROGRAM, PC_GAME_PROGRAM, "--headless", "--frames", "3", "--dt", "0.02", "--data-dir",
+            dataDir.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   GameRun run;
@@ -69,6 +73,7 @@ struct FaultCase {
   rlim_t limitBytes;
   std::vector<const char*> logged;     // parts of lines the game must log
   std::vector<const char*> notLogged;  // and must not
+  int sameLinesAtMost = 0;             // > 0: lines holding the first `logged` part
 };
 
 // Each row once killed the game, stopped it or lost data silently. Now the game
@@ -80,6 +85,14 @@ TEST(FilesUnderFaultsTest, TheGamePlaysOnAndSaysWhatWentWrong) {
       {"a file-size limit while writing the navmesh cache",
        [](const fs::path& root) { return root / "data"; }, 20 * 1024,
        {"NavMesh: cache not written", "File too large", "Stopped after 3 frames"}, {}},
+      {"a full disk under many store writes",
+       [](const fs::path& root) {
+         std::string steps = R"({"do": "start", "scene": "Empty", "dataDir": ")" + (root / "data").string() + "\"}";
+         for (int i = 0; i < 300; ++i) steps += R"(, {"do": "store", "set": {"Cash": )" + std::to_string(i) + "}}";
+         test::WriteBytes(root / "scenario.json", "{\"steps\": [" + steps + "]}");
+         return root / "data";
+       },
+       48 * 1024, {"Store write of key \"Cash\" failed", "(repeated "}, {}, 2},
       {"unfinished files of a killed run",
        [](const fs::path& root) {
          fs::create_directories(root / "data" / "navmesh");
@@ -125,10 +138,16 @@ TEST(FilesUnderFaultsTest, TheGamePlaysOnAndSaysWhatWentWrong) {
     fs::path root = scratch.Path() / std::to_string(++n);
     fs::create_directories(root);
     fs::path dataDir = c.prepare(root);
-    GameRun run = RunGame(dataDir, c.limitBytes, scratch.Path() / ("err" + std::to_string(n)));
+    GameRun run = RunGame(dataDir, root / "scenario.json", c.limitBytes, scratch.Path() / ("err" + std::to_string(n)));
     EXPECT_EQ(run.status, 0) << run.err;
     for (const char* part : c.logged) EXPECT_NE(run.err.find(part), std::string::npos) << part << "\n" << run.err;
     for (const char* part : c.notLogged) EXPECT_EQ(run.err.find(part), std::string::npos) << part;
+    if (c.sameLinesAtMost > 0) {
+      int lines = 0;
+      for (size_t at = run.err.find(c.logged[0]); at != std::string::npos; at = run.err.find(c.logged[0], at + 1))
+        ++lines;
+      EXPECT_LE(lines, c.sameLinesAtMost) << run.err;
+    }
     if (fs::is_directory(dataDir)) {
       EXPECT_FALSE(AnyTempFile(dataDir)) << "no half-written file is left";
     }
