@@ -367,7 +367,7 @@ int RunScenario(const std::string& path, const AppOptions& defaults, std::ostrea
   }
   // The game's own lines (and the count of any repeats) come before the verdict.
   Log::Flush();
-  if (status != 0) err << "scenario " << path << ": " << error << "\n";
+  if (status != 0) err << "scenario " << path << ": " << scenario::OneLine(error) << "\n";
   return status;
 }
 

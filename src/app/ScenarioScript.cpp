@@ -143,6 +143,29 @@ void CheckExpect(const json& step) {
 
 namespace scenario {
 
+std::string OneLine(std::string_view text) {
+  std::string line;
+  line.reserve(text.size());
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else if (c == '\t') {
+      line += "\\t";
+    } else if (u < 0x20 || u == 0x7f) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      line += "\\x";
+      line += kHex[u >> 4];
+      line += kHex[u & 0xf];
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
 std::string Describe(const json& step) {
   if (step.is_object() && step.contains("do") && step["do"].is_string()) return step["do"].get<std::string>();
   return "?";
@@ -279,7 +302,8 @@ ScenarioScript ParseScenario(std::string_view text) {
     try {
       scenario::ValidateStep(steps[i]);
     } catch (const std::exception& e) {
-      script.error = "step " + std::to_string(i + 1) + " (" + scenario::Describe(steps[i]) + "): " + e.what();
+      script.error =
+          scenario::OneLine("step " + std::to_string(i + 1) + " (" + scenario::Describe(steps[i]) + "): " + e.what());
       return script;
     }
     script.steps.push_back(std::move(steps[i]));

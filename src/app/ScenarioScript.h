@@ -42,6 +42,9 @@ ScenarioScript ParseScenario(std::string_view text);
 // ScenarioError naming the field.
 namespace scenario {
 
+// The text on one line: line breaks and other control characters of names taken
+// from the script are written as escapes (\n, \x01).
+std::string OneLine(std::string_view text);
 // The step's "do", or "?".
 std::string Describe(const nlohmann::json& step);
 // A finite number in [min, max]; `fallback` when the field is absent.

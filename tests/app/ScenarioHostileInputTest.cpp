@@ -95,6 +95,7 @@ TEST(ScenarioHostileInputTest, ScriptsAreCheckedWithoutRunningAGame) {
       {"not JSON", "{", false, "not valid JSON"},
       {"no steps", R"({"steps": 3})", false, "list of steps"},
       {"a step without do", R"([5])", false, "step 1 (?)"},
+      {"a line break in a step's name", "[{\"do\": \"a\\nb\"}]", false, "step 1 (a\\nb): unknown step 'a\\nb'"},
       {"deep inside a string is text", R"([{"do": "start", "scene": ")" + std::string(1000, '[') + R"("}])", true, ""},
   };
   for (const auto& c : cases) {
@@ -102,6 +103,7 @@ TEST(ScenarioHostileInputTest, ScriptsAreCheckedWithoutRunningAGame) {
     ScenarioScript script = ParseScenario(c.text);
     EXPECT_EQ(script.ok, c.ok) << script.error;
     EXPECT_NE(script.error.find(c.error), std::string::npos) << script.error;
+    EXPECT_EQ(script.error.find('\n'), std::string::npos) << "one line";
   }
 }
 
