@@ -42,13 +42,8 @@ void GameSession::LoadSettingsFile() const {
   if (mDataFolder.empty()) return;
   std::filesystem::path file = mDataFolder / kSettingsFileName;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return;  // no file: the compiled-in settings
-  std::uintmax_t size = std::filesystem::file_size(file, ec);
-  if (ec || size > kMaxSettingsFileBytes) {
-    Log::Error("Settings: " + file.string() + " is larger than " + std::to_string(kMaxSettingsFileBytes) +
-               " bytes; it is ignored");
-    return;
-  }
+  // No file (or a folder, a pipe, a device of that name): the compiled-in settings.
+  if (!std::filesystem::is_regular_file(file, ec)) return;
   Settings::Load(file);  // logs each line it cannot use and keeps the others
 }
 

@@ -29,9 +29,8 @@ class GameSession {
   // Seeds, creates the runtime and its systems, registers the scenes and loads `scene`.
   StartResult Start(const AppOptions& options, const std::map<std::string, std::string>& settings);
 
-  // The settings file read at start-up from the data folder, and its size cap.
+  // The settings file read at start-up from the data folder (Settings::Load caps its size).
   static constexpr const char* kSettingsFileName = "settings.txt";
-  static constexpr std::uintmax_t kMaxSettingsFileBytes = 64 * 1024;
 
   GameSession() = default;
   ~GameSession();

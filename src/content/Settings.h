@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -41,9 +42,10 @@ struct Settings {
   static bool Override(std::string_view key, std::string_view value);
 
   // Reads a settings file over the defaults and makes what it read Current(). A line
-  // without '=' or with an unknown key is reported (and logged) and skipped; the
-  // other lines still apply. A missing or unreadable file is reported and leaves
-  // Current() as it was.
+  // without '=', with an unknown key or a value of the wrong kind is reported (and
+  // logged) and skipped; the other lines still apply. A missing or unreadable file,
+  // or one larger than kMaxFileBytes, is reported and leaves Current() as it was.
+  static constexpr size_t kMaxFileBytes = 64 * 1024;
   static SettingsReadResult Load(const std::filesystem::path& path);
   // The same for text already in memory; the Current() settings are not touched.
   static SettingsReadResult Parse(std::string_view text);
