@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "app/AppOptions.h"
 #include "platform/core/Runtime.h"
+#include "platform/files/DataFolder.h"
 
 namespace pc {
 
@@ -21,15 +23,28 @@ class GameSession {
   };
 
   // Opens the store in the data folder (`--data-dir`, else the user's folder).
+  // Never fails: without a usable folder, or when another game holds the
+  // folder, the game plays with a store in memory and says so in one log line.
   StartResult OpenData(const AppOptions& options);
   // Seeds, creates the runtime and its systems, registers the scenes and loads `scene`.
   StartResult Start(const AppOptions& options, const std::map<std::string, std::string>& settings);
+
+  // The settings file read at start-up from the data folder (Settings::Load caps its size).
+  static constexpr const char* kSettingsFileName = "settings.txt";
+
+  GameSession() = default;
+  ~GameSession();
+  GameSession(const GameSession&) = delete;
+  GameSession& operator=(const GameSession&) = delete;
 
   Runtime* runtime() const { return mRuntime.get(); }
   const std::filesystem::path& dataFolder() const { return mDataFolder; }
 
  private:
+  void LoadSettingsFile() const;
+
   std::filesystem::path mDataFolder;
+  std::unique_ptr<DataFolderLock> mLock;
   std::unique_ptr<Runtime> mRuntime;
 };
 

@@ -1,6 +1,11 @@
 #include "app/Scenario.h"
 
+#include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
+#include <limits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,9 +15,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include "app/GameSession.h"
 #include "app/ScenarioDump.h"
 #include "app/ScenarioActions.h"
+#include "app/ScenarioScript.h"
+#include "app/SceneRegistry.h"
 #include "platform/core/Engine.h"
 #include "platform/store/KeyValueStore.h"
 
@@ -22,42 +32,8 @@ namespace {
 
 using nlohmann::json;
 
-// A broken script or a name that does not exist: ends the run with status 2.
-struct ScenarioError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-std::string Describe(const json& step) {
-  if (step.is_object() && step.contains("do") && step["do"].is_string()) return step["do"].get<std::string>();
-  return "?";
-}
-
-double NumberField(const json& step, const char* name, double fallback) {
-  if (!step.contains(name)) return fallback;
-  if (!step[name].is_number()) throw ScenarioError(std::string("'") + name + "' must be a number");
-  double v = step[name].get<double>();
-  if (!std::isfinite(v)) throw ScenarioError(std::string("'") + name + "' must be finite");
-  return v;
-}
-
-std::string TextField(const json& step, const char* name) {
-  if (!step.contains(name) || !step[name].is_string())
-    throw ScenarioError(std::string("'") + name + "' must be a text");
-  return step[name].get<std::string>();
-}
-
-// "GameManager.Quit(\"Open\")" or "TrafficLaneManager.DespawnAllTraffic()".
-void ParseCall(const std::string& text, std::string& target, std::string& operation, std::string& argument) {
-  size_t dot = text.find('.');
-  size_t open = text.find('(', dot == std::string::npos ? 0 : dot);
-  if (dot == std::string::npos || open == std::string::npos || text.back() != ')')
-    throw ScenarioError("call '" + text + "' is not of the form Type.Operation(argument)");
-  target = text.substr(0, dot);
-  operation = text.substr(dot + 1, open - dot - 1);
-  argument = text.substr(open + 1, text.size() - open - 2);
-  if (argument.size() >= 2 && argument.front() == '"' && argument.back() == '"')
-    argument = argument.substr(1, argument.size() - 2);
-}
+using scenario::Describe;
+using scenario::Text;
 
 bool PathEndsWith(const json& e, const std::string& part) {
   if (!e.contains("path") || !e["path"].is_string() || part.find('/') == std::string::npos) return false;
@@ -85,10 +61,11 @@ const json* Lookup(const json& root, const std::string& path) {
           found = &e;
           break;
         }
-      if (!found && !part.empty() && part.find_first_not_of("0123456789") == std::string::npos) {
-        size_t index = std::stoul(part);
-        if (index < at->size()) found = &(*at)[index];
-      }
+      size_t index = 0;
+      auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), index);
+      // Digits only; an index too large for a number simply names no element.
+      if (!found && !part.empty() && ec == std::errc() && end == part.data() + part.size() && index < at->size())
+        found = &(*at)[index];
       if (!found) return nullptr;
       at = found;
     } else {
@@ -118,17 +95,14 @@ class Runner {
     }
   }
 
-  void Run(const json& script) {
-    const json& steps = script.is_object() && script.contains("steps") ? script["steps"] : script;
-    if (!steps.is_array()) throw ScenarioError("the scenario must be a list of steps or an object with \"steps\"");
+  void Run(const std::vector<json>& steps) {
     for (size_t i = 0; i < steps.size(); ++i) {
       try {
         RunStep(steps[i]);
-      } catch (const ScenarioError& e) {
-        throw ScenarioError("step " + std::to_string(i + 1) + " (" + Describe(steps[i]) + "): " + e.what());
       } catch (const ExpectationFailed& e) {
         throw ExpectationFailed("step " + std::to_string(i + 1) + " (expect): " + e.what());
-      } catch (const json::exception& e) {
+      } catch (const std::exception& e) {
+        // A broken step, or anything the game threw while running it.
         throw ScenarioError("step " + std::to_string(i + 1) + " (" + Describe(steps[i]) + "): " + e.what());
       }
     }
@@ -143,7 +117,13 @@ class Runner {
   void Advance(double seconds, long long frames) {
     Runtime& rt = RequireStarted();
     float dt = mOptions.fixedFrameTime > 0 ? mOptions.fixedFrameTime : 0.02f;
-    if (seconds > 0) frames = static_cast<long long>(std::llround(seconds / dt));
+    if (seconds > 0) {
+      double wanted = std::round(seconds / dt);
+      if (wanted > static_cast<double>(kScenarioMaxFrames))
+        throw ScenarioError("'seconds' of " + std::to_string(seconds) + " at a frame time of " + std::to_string(dt) +
+                            " s are more than " + std::to_string(kScenarioMaxFrames) + " frames");
+      frames = static_cast<long long>(wanted);
+    }
     for (long long f = 0; f < frames && !rt.quitRequested(); ++f) {
       mActions.BeforeFrame();
       rt.Step(dt);
@@ -152,27 +132,26 @@ class Runner {
 
   void Start(const json& step) {
     if (mSession) throw ScenarioError("the game has already started");
-    if (step.contains("scene")) mOptions.scene = TextField(step, "scene");
-    if (step.contains("seed")) mOptions.seed = static_cast<uint32_t>(NumberField(step, "seed", 0));
-    if (step.contains("dt")) {
-      double dt = NumberField(step, "dt", 0.02);
-      if (dt <= 0 || dt > 1) throw ScenarioError("'dt' must be in (0, 1]");
-      mOptions.fixedFrameTime = static_cast<float>(dt);
-    }
+    if (step.contains("scene")) mOptions.scene = Text(step, "scene");
+    if (step.contains("seed"))
+      mOptions.seed = static_cast<uint32_t>(
+          scenario::WholeNumber(step, "seed", 0, 0, std::numeric_limits<uint32_t>::max()));
+    if (step.contains("dt"))
+      mOptions.fixedFrameTime = static_cast<float>(scenario::Number(step, "dt", 0.02, kScenarioMinFrameTime, 1.0));
     if (step.contains("dataDir")) {
-      mOptions.dataDir = TextField(step, "dataDir");
+      mOptions.dataDir = Text(step, "dataDir");
     } else {
       // A scenario without a data folder of its own never touches the player's progress.
-      std::string pattern = (std::filesystem::temp_directory_path() / "patrol-city-scenario-XXXXXX").string();
-      if (!mkdtemp(pattern.data())) throw ScenarioError("could not make a temporary data folder");
-      mTempFolder = pattern;
-      mOptions.dataDir = pattern;
+      std::string error;
+      mTempFolder = MakeScenarioDataFolder(std::filesystem::temp_directory_path(), &error);
+      if (mTempFolder.empty()) throw ScenarioError(error);
+      mOptions.dataDir = mTempFolder.string();
     }
     std::map<std::string, std::string> settings;
     if (step.contains("settings")) {
       if (!step["settings"].is_object()) throw ScenarioError("'settings' must be an object");
-      for (const auto& [key, value] : step["settings"].items())
-        settings[key] = value.is_string() ? value.get<std::string>() : value.dump();
+      for (const auto& item : step["settings"].items())
+        settings[item.key()] = item.value().is_string() ? item.value().get<std::string>() : item.value().dump();
     }
     mSession = std::make_unique<GameSession>();
     if (auto r = mSession->OpenData(mOptions); !r.ok) throw ScenarioError(r.error);
@@ -183,23 +162,24 @@ class Runner {
   }
 
   void Store(const json& step) {
+    // The values were checked with the script: ints fit 32 bits, floats the float range.
     auto apply = [step] {
       KeyValueStore& store = KeyValueStore::Default();
       if (step.contains("set")) {
-        for (const auto& [key, value] : step["set"].items()) {
+        for (const auto& item : step["set"].items()) {
+          const json& value = item.value();
           if (value.is_number_integer()) {
-            store.SetInt(key, value.get<int32_t>());
+            store.SetInt(item.key(), static_cast<int32_t>(value.get<int64_t>()));
           } else if (value.is_number()) {
-            store.SetFloat(key, value.get<float>());
+            store.SetFloat(item.key(), static_cast<float>(value.get<double>()));
           } else if (value.is_string()) {
-            store.SetString(key, value.get<std::string>());
-          } else {
-            throw ScenarioError("store value of '" + key + "' must be a number or a text");
+            store.SetString(item.key(), value.get<std::string>());
           }
         }
       }
       if (step.contains("setFloat"))
-        for (const auto& [key, value] : step["setFloat"].items()) store.SetFloat(key, value.get<float>());
+        for (const auto& item : step["setFloat"].items())
+          store.SetFloat(item.key(), static_cast<float>(item.value().get<double>()));
       if (step.contains("delete"))
         for (const auto& key : step["delete"]) store.DeleteKey(key.get<std::string>());
     };
@@ -215,13 +195,17 @@ class Runner {
     RequireStarted();
     std::string target, operation, argument;
     if (step.contains("call")) {
-      ParseCall(TextField(step, "call"), target, operation, argument);
+      scenario::CallText call = scenario::ParseCall(Text(step, "call"));
+      target = call.target;
+      operation = call.operation;
+      argument = call.argument;
     } else {
-      target = TextField(step, "target");
-      operation = TextField(step, "operation");
+      target = Text(step, "target");
+      operation = Text(step, "operation");
       if (step.contains("argument"))
         argument = step["argument"].is_string() ? step["argument"].get<std::string>() : step["argument"].dump();
     }
+    if (std::string why = CheckOperationArgument(target, operation, argument); !why.empty()) throw ScenarioError(why);
     Operations::Result r = Operations::Invoke(target, operation, argument);
     if (!r.ok) throw ScenarioError(r.error);
   }
@@ -242,33 +226,33 @@ class Runner {
     Runtime& rt = RequireStarted();
     if (step.contains("logContains")) {
       // Any line the game logged since the start.
-      std::string needle = TextField(step, "logContains");
-      bool want = step.value("present", true);
+      std::string needle = Text(step, "logContains");
+      bool want = scenario::Flag(step, "present", true);
       if (mCapture->Contains(needle) != want)
         throw ExpectationFailed(std::string("expected the log ") + (want ? "to contain" : "not to contain") +
                                 " \"" + needle + "\"");
       return;
     }
-    std::string path = TextField(step, "path");
+    std::string path = Text(step, "path");
     json state = BuildDump(rt);
     const json* value = Lookup(state, path);
     auto fail = [&](const std::string& why) {
       throw ExpectationFailed("expected " + path + " " + why + ", found " + (value ? value->dump() : "nothing"));
     };
     if (step.contains("exists")) {
-      bool want = step["exists"].get<bool>();
+      bool want = scenario::Flag(step, "exists", true);
       if ((value != nullptr) != want) fail(want ? "to exist" : "not to exist");
       return;
     }
     if (!value) fail("to exist");
     if (step.contains("count")) {
-      size_t want = step["count"].get<size_t>();
+      auto want = static_cast<size_t>(scenario::WholeNumber(step, "count", 0, 0, std::numeric_limits<int32_t>::max()));
       if (!(value->is_array() || value->is_object()) || value->size() != want)
         fail("to hold " + std::to_string(want) + " entries");
     }
     if (step.contains("equals") && *value != step["equals"]) fail("to equal " + step["equals"].dump());
     if (step.contains("near")) {
-      double tol = NumberField(step, "tolerance", 1e-3);
+      double tol = scenario::Number(step, "tolerance", 1e-3, 0, std::numeric_limits<double>::max());
       if (!value->is_number() || std::fabs(value->get<double>() - step["near"].get<double>()) > tol)
         fail("to be within " + std::to_string(tol) + " of " + step["near"].dump());
     }
@@ -277,7 +261,7 @@ class Runner {
     if (step.contains("atMost") && (!value->is_number() || value->get<double>() > step["atMost"].get<double>()))
       fail("to be at most " + step["atMost"].dump());
     if (step.contains("contains")) {
-      std::string needle = step["contains"].get<std::string>();
+      std::string needle = Text(step, "contains");
       if (!value->is_string() || value->get<std::string>().find(needle) == std::string::npos)
         fail("to contain \"" + needle + "\"");
     }
@@ -290,10 +274,9 @@ class Runner {
     if (what == "start") return Start(step);
     if (what == "store") return Store(step);
     if (what == "advance") {
-      double seconds = NumberField(step, "seconds", 0);
-      double frames = NumberField(step, "frames", 0);
-      if (seconds < 0 || frames < 0) throw ScenarioError("'frames' and 'seconds' cannot be negative");
-      return Advance(seconds, static_cast<long long>(frames));
+      double seconds = scenario::Number(step, "seconds", 0, 0, kScenarioMaxSeconds);
+      long long frames = scenario::WholeNumber(step, "frames", 0, 0, kScenarioMaxFrames);
+      return Advance(seconds, frames);
     }
     if (what == "call") return Call(step);
     if (what == "dump") return Dump();
@@ -318,30 +301,74 @@ class Runner {
 
 }  // namespace
 
+std::filesystem::path MakeScenarioDataFolder(const std::filesystem::path& parent, std::string* error) {
+  std::string pattern = (parent / (std::string(kScenarioFolderPrefix) + std::to_string(getpid()) + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) {
+    if (error) *error = "could not make a temporary data folder in " + parent.string() + ": " + std::strerror(errno);
+    return {};
+  }
+  return pattern;
+}
+
+int RemoveStaleScenarioDataFolders(const std::filesystem::path& parent) {
+  namespace fs = std::filesystem;
+  const std::string prefix = kScenarioFolderPrefix;
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const char* digits = name.c_str() + prefix.size();
+    const char* last = name.c_str() + name.size();
+    pid_t pid = 0;
+    auto [after, parsed] = std::from_chars(digits, last, pid);
+    if (parsed != std::errc() || after == digits || after == last || *after != '-' || pid <= 0) continue;
+    std::error_code typeError;
+    if (!it->is_directory(typeError) || it->is_symlink(typeError)) continue;
+    // A process that still runs (even one of another user) keeps its folder.
+    if (kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code removeError;
+    if (fs::remove_all(it->path(), removeError) != static_cast<std::uintmax_t>(-1) && !removeError) ++removed;
+  }
+  if (removed > 0) Log::Info("Removed " + std::to_string(removed) + " data folders left by earlier scenario runs");
+  return removed;
+}
+
 int RunScenario(const std::string& path, const AppOptions& defaults, std::ostream& out, std::ostream& err) {
-  std::ifstream file(path);
+  std::ifstream file(path, std::ios::binary);
   if (!file) {
     err << "scenario " << path << ": cannot be read\n";
     return 2;
   }
-  std::stringstream text;
-  text << file.rdbuf();
-  json script = json::parse(text.str(), nullptr, false);
-  if (script.is_discarded()) {
-    err << "scenario " << path << ": not valid JSON\n";
+  // One byte past the limit is enough to tell that the file is too large.
+  std::string text(kScenarioMaxBytes + 1, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(file.gcount()));
+  ScenarioScript script = ParseScenario(text);
+  if (!script.ok) {
+    err << "scenario " << path << ": " << script.error << "\n";
     return 2;
   }
+  RemoveStaleScenarioDataFolders(std::filesystem::temp_directory_path());
+  int status = 0;
+  std::string error;
   try {
     Runner runner(defaults, out);
-    runner.Run(script);
+    runner.Run(script.steps);
   } catch (const ExpectationFailed& e) {
-    err << "scenario " << path << ": " << e.what() << "\n";
-    return 1;
-  } catch (const ScenarioError& e) {
-    err << "scenario " << path << ": " << e.what() << "\n";
-    return 2;
+    status = 1;
+    error = e.what();
+  } catch (const std::exception& e) {
+    status = 2;
+    error = e.what();
+  } catch (...) {
+    status = 2;
+    error = "stopped by an unknown error";
   }
-  return 0;
+  // The game's own lines (and the count of any repeats) come before the verdict.
+  Log::Flush();
+  if (status != 0) err << "scenario " << path << ": " << scenario::OneLine(error) << "\n";
+  return status;
 }
 
 }  // namespace pc

@@ -1,6 +1,9 @@
 #include "app/SceneRegistry.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -20,15 +23,31 @@ namespace pc {
 
 namespace {
 
-// Whole numbers for the traffic manager's operations; anything else is an error for the caller.
-int ParseId(const std::string& argument, const char* operation) {
-  char* end = nullptr;
-  long v = std::strtol(argument.c_str(), &end, 10);
-  if (argument.empty() || *end != '\0') {
-    Log::Error(std::string(operation) + ": '" + argument + "' is not a whole number");
-    return -1;
+// The traffic manager's operations that take a road, intersection or map id.
+constexpr const char* kIdOperations[] = {"CloseRoad", "CloseIntersection", "SetActiveMap"};
+
+// A whole number that fits the id parameter, or nothing. The text is read exactly:
+// no sign but '-', no spaces, no digits past what the id can hold.
+std::optional<int32_t> ReadId(const std::string& argument) {
+  int32_t v = 0;
+  const char* first = argument.data();
+  const char* last = first + argument.size();
+  auto [end, ec] = std::from_chars(first, last, v);
+  if (argument.empty() || ec != std::errc() || end != last) return std::nullopt;
+  return v;
+}
+
+// Calls `apply` with the id, or logs why there is none and calls nothing.
+template <class F>
+void WithId(const std::string& argument, const char* operation, F apply) {
+  std::optional<int32_t> id = ReadId(argument);
+  if (!id) {
+    Log::Error(std::string(operation) + ": '" + argument + "' is not a whole number from " +
+               std::to_string(std::numeric_limits<int32_t>::min()) + " to " +
+               std::to_string(std::numeric_limits<int32_t>::max()));
+    return;
   }
-  return static_cast<int>(v);
+  apply(*id);
 }
 
 // The traffic manager's public operations by name, for scenarios.
@@ -39,17 +58,28 @@ void RegisterTrafficOperations() {
   Operations::Register<TM>("TrafficLaneManager", "ResetAllClosedRoads",
                            [](TM& tm, const std::string&) { tm.ResetAllClosedRoads(); });
   Operations::Register<TM>("TrafficLaneManager", "CloseRoad",
-                           [](TM& tm, const std::string& a) { tm.CloseRoad(ParseId(a, "CloseRoad")); });
+                           [](TM& tm, const std::string& a) { WithId(a, "CloseRoad", [&tm](int32_t id) { tm.CloseRoad(id); }); });
   Operations::Register<TM>("TrafficLaneManager", "CloseIntersection", [](TM& tm, const std::string& a) {
-    tm.CloseIntersection(ParseId(a, "CloseIntersection"));
+    WithId(a, "CloseIntersection", [&tm](int32_t id) { tm.CloseIntersection(id); });
   });
   Operations::Register<TM>("TrafficLaneManager", "SetActiveMap",
-                           [](TM& tm, const std::string& a) { tm.SetActiveMap(ParseId(a, "SetActiveMap")); });
+                           [](TM& tm, const std::string& a) { WithId(a, "SetActiveMap", [&tm](int32_t id) { tm.SetActiveMap(id); }); });
   Operations::Register<TM>("TrafficLaneManager", "SpawnRandomTrafficVehicle",
                            [](TM& tm, const std::string&) { tm.SpawnRandomTrafficVehicle(-1, -1); });
 }
 
 }  // namespace
+
+std::string CheckOperationArgument(std::string_view typeName, std::string_view operation,
+                                   const std::string& argument) {
+  if (typeName != "TrafficLaneManager") return {};
+  for (const char* name : kIdOperations)
+    if (operation == name && !ReadId(argument))
+      return std::string(operation) + " takes a whole number from " +
+             std::to_string(std::numeric_limits<int32_t>::min()) + " to " +
+             std::to_string(std::numeric_limits<int32_t>::max()) + ", not '" + argument + "'";
+  return {};
+}
 
 void RegisterScenes(SceneManager& scenes) {
   GamePlayScene::Register(scenes);

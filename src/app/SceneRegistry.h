@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "app/AppOptions.h"
 
@@ -12,6 +13,10 @@ class Runtime;
 
 // Registers every scene of the game with its builder.
 void RegisterScenes(SceneManager& scenes);
+// Why `argument` does not fit the parameter of that public operation (an id too
+// large for its type, a text where a number belongs); empty when it fits.
+std::string CheckOperationArgument(std::string_view typeName, std::string_view operation,
+                                   const std::string& argument);
 // The scene the game opens with.
 std::string FirstSceneName();
 // Adds the engine systems a run needs (headless or windowed backends).

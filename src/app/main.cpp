@@ -1,11 +1,16 @@
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <iostream>
 
 #include "app/App.h"
 #include "app/Scenario.h"
+#include "platform/core/Log.h"
 
 int main(int argc, char** argv) {
+  // Past a file-size limit (ulimit -f) a write fails with EFBIG instead of killing
+  // the game: the write is logged and the game goes on.
+  std::signal(SIGXFSZ, SIG_IGN);
   pc::AppOptions options;
   CLI::App cli{"Patrol City: drive a police car through a city full of traffic."};
   cli.add_flag("--headless", options.headless, "Run without a window or sound device (the self-driving demo)");
@@ -27,9 +32,13 @@ int main(int argc, char** argv) {
   cli.add_option("--scenario", scenario, "Run a scripted scenario (JSON steps) headless; dumps go to standard output")
       ->check(CLI::ExistingFile);
   CLI11_PARSE(cli, argc, argv);
+  int status = 0;
   if (!scenario.empty()) {
     options.headless = true;
-    return pc::RunScenario(scenario, options, std::cout, std::cerr);
+    status = pc::RunScenario(scenario, options, std::cout, std::cerr);
+  } else {
+    status = pc::RunApp(options);
   }
-  return pc::RunApp(options);
+  pc::Log::Flush();  // the count of any repeated lines held back
+  return status;
 }

@@ -76,7 +76,13 @@ SettingsReadResult Settings::Parse(std::string_view text) {
                               "'");
       continue;
     }
-    *field = std::string(Trim(line.substr(eq + 1)));
+    std::string_view value = Trim(line.substr(eq + 1));
+    if (key == "demoDriver" && value != "0" && value != "1") {
+      result.errors.push_back("line " + std::to_string(lineNo) + ": 'demoDriver' must be 0 or 1, not '" +
+                              std::string(value) + "'");
+      continue;
+    }
+    *field = std::string(value);
   }
   return result;
 }
@@ -89,9 +95,18 @@ SettingsReadResult Settings::Load(const std::filesystem::path& path) {
     Log::Error("Settings: " + result.errors.back());
     return result;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  SettingsReadResult result = Parse(text.str());
+  // One byte past the cap tells a file that is too large, however large it is.
+  std::string text(kMaxFileBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (text.size() > kMaxFileBytes) {
+    SettingsReadResult result;
+    result.errors.push_back(path.string() + " is larger than " + std::to_string(kMaxFileBytes) +
+                            " bytes; it is ignored");
+    Log::Error("Settings: " + result.errors.back());
+    return result;
+  }
+  SettingsReadResult result = Parse(text);
   for (const std::string& e : result.errors) Log::Error("Settings: " + path.string() + " " + e);
   // Whatever was read applies; the faulty lines keep their defaults.
   Use(result.settings);

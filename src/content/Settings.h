@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -12,7 +13,8 @@ struct SettingsReadResult;
 // The game's build settings: store page addresses, the promotion feed, advert ids
 // and the publisher's package names. Compiled-in defaults; a settings file of
 // `key = value` lines (blank lines and lines starting with '#' ignored) overrides
-// them key by key.
+// them key by key. The game reads "settings.txt" from its data folder at start-up
+// (see GameSession); the command line overrides what it says.
 struct Settings {
   // The game's own store page (rating, quit dialog).
   std::string storePageUrl = "https://store.tolvik.example/apps/details?id=com.tolvik.patrolcity";
@@ -40,9 +42,10 @@ struct Settings {
   static bool Override(std::string_view key, std::string_view value);
 
   // Reads a settings file over the defaults and makes what it read Current(). A line
-  // without '=' or with an unknown key is reported (and logged) and skipped; the
-  // other lines still apply. A missing or unreadable file is reported and leaves
-  // Current() as it was.
+  // without '=', with an unknown key or a value of the wrong kind is reported (and
+  // logged) and skipped; the other lines still apply. A missing or unreadable file,
+  // or one larger than kMaxFileBytes, is reported and leaves Current() as it was.
+  static constexpr size_t kMaxFileBytes = 64 * 1024;
   static SettingsReadResult Load(const std::filesystem::path& path);
   // The same for text already in memory; the Current() settings are not touched.
   static SettingsReadResult Parse(std::string_view text);

@@ -1,5 +1,6 @@
 #include "platform/core/Log.h"
 
+#include <chrono>
 #include <cstdio>
 #include <utility>
 
@@ -12,10 +13,18 @@ struct SinkEntry {
   Log::Sink sink;
 };
 
+using Clock = std::chrono::steady_clock;
+
 struct LogState {
   std::vector<SinkEntry> sinks;
   int nextId = 1;
   bool console = true;
+  // The last line written to the console, and how many identical lines came
+  // after it within the window without being written.
+  bool haveLast = false;
+  LogLine last{LogLevel::Info, {}};
+  Clock::time_point lastWritten{};
+  int repeats = 0;
 };
 
 LogState& State() {
@@ -42,7 +51,17 @@ void Log::Write(LogLevel level, std::string_view text) {
   LogState& state = State();
   LogLine line{level, std::string(text)};
   if (state.console) {
-    std::fprintf(stderr, "[%s] %s\n", LevelName(level), line.text.c_str());
+    Clock::time_point now = Clock::now();
+    if (state.haveLast && state.last.level == level && state.last.text == line.text &&
+        now - state.lastWritten < std::chrono::duration<double>(kRepeatWindowSeconds)) {
+      ++state.repeats;
+    } else {
+      Flush();
+      std::fprintf(stderr, "[%s] %s\n", LevelName(level), line.text.c_str());
+      state.haveLast = true;
+      state.last = line;
+      state.lastWritten = now;
+    }
   }
   // A sink may add or remove sinks; walk a copy.
   auto sinks = state.sinks;
@@ -61,7 +80,22 @@ void Log::RemoveSink(int id) {
   std::erase_if(sinks, [id](const SinkEntry& e) { return e.id == id; });
 }
 
-void Log::SetConsoleEnabled(bool enabled) { State().console = enabled; }
+void Log::Flush() {
+  LogState& state = State();
+  if (state.repeats > 0) {
+    std::fprintf(stderr, "[%s] %s (repeated %d times)\n", LevelName(state.last.level), state.last.text.c_str(),
+                 state.repeats);
+    state.repeats = 0;
+    // The next identical line starts a new run of its own.
+    state.haveLast = false;
+  }
+  std::fflush(stderr);
+}
+
+void Log::SetConsoleEnabled(bool enabled) {
+  Flush();
+  State().console = enabled;
+}
 
 LogCapture::LogCapture() {
   mSinkId = Log::AddSink([this](const LogLine& line) { mLines.push_back(line); });

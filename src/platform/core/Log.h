@@ -16,6 +16,12 @@ struct LogLine {
 
 // The engine's log: single lines at three levels. Lines go to every sink that is
 // attached (the console in the app, a capture in tests). Main thread only.
+//
+// On the console a line identical to the one just written (same level and text)
+// within kRepeatWindowSeconds is counted instead of written; the count comes out as
+// one line "<text> (repeated N times)" when a different line comes or at Flush. A
+// failing disk then says so once, not once per write. Sinks see every line, so a
+// capture still counts each event.
 class Log {
  public:
   using Sink = std::function<void(const LogLine&)>;
@@ -24,6 +30,11 @@ class Log {
   static void Warning(std::string_view text);
   static void Error(std::string_view text);
   static void Write(LogLevel level, std::string_view text);
+  // Writes the count of repeated lines held back, if any, and flushes the console.
+  static void Flush();
+
+  // [Units: s] identical lines closer together than this are counted, not written.
+  static constexpr double kRepeatWindowSeconds = 10.0;
 
   // Returns an id for RemoveSink.
   static int AddSink(Sink sink);

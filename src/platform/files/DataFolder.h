@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,28 @@ DataFolderResult ResolveDataFolder(std::string_view dataDirOption = {});
 // (tests keep everything in memory or in their own temp folders).
 void SetDataFolder(const std::filesystem::path& folder);
 const std::filesystem::path& DataFolder();
+
+// One game at a time on a data folder: an advisory lock (flock) on
+// "store.lock" in the folder, held while this object lives. Two games writing one
+// store would each keep their own copy and silently undo each other's writes.
+class DataFolderLock {
+ public:
+  static constexpr const char* kFileName = "store.lock";
+  // The lock, or null with `error` set: another process holds it, or the lock
+  // file cannot be made.
+  static std::unique_ptr<DataFolderLock> Acquire(const std::filesystem::path& folder, std::string* error);
+  ~DataFolderLock();
+  DataFolderLock(const DataFolderLock&) = delete;
+  DataFolderLock& operator=(const DataFolderLock&) = delete;
+
+ private:
+  explicit DataFolderLock(int fd) : mFd(fd) {}
+  int mFd;
+};
+
+// Removes "<name>.tmp-<pid>" files that runs which crashed or were killed while
+// writing left in the folder and its subfolders (processes still running keep
+// theirs). Returns how many it removed.
+int RemoveStaleTempFiles(const std::filesystem::path& folder);
 
 }  // namespace pc

@@ -41,7 +41,8 @@ struct StoreOpenResult {
 //   never flushes, and a process killed right after a write keeps that write.
 // - Reads are served from a copy of the table loaded at Open and updated by each
 //   successful write; they never touch the disk. Only one store should have a given
-//   file open at a time.
+//   file open at a time: the game holds a DataFolderLock on its data folder before it
+//   opens the store there, and a second game on the folder plays in memory.
 // - A read of an absent key, or of a key stored with another type, yields the default.
 // - Floats read back bit for bit (raw bits are stored, NaN payloads included).
 // - A file that is not a readable store is moved aside (renamed with a
