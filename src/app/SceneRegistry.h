@@ -14,7 +14,7 @@ class Runtime;
 void RegisterScenes(SceneManager& scenes);
 // The scene the game opens with.
 std::string FirstSceneName();
-// Adds the engine systems a run needs (headless or windowed backends).
+// Registers the engine systems (AddEngineSystems) and, headless, scripted input.
 void AddSystems(Runtime& runtime, const AppOptions& options);
 // Overrides build settings by name before the scenes are built.
 void ApplySettings(const std::map<std::string, std::string>& settings);
