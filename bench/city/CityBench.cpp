@@ -11,6 +11,7 @@
 #include "content/CityContent.h"
 #include "platform/core/Engine.h"
 #include "platform/nav/NavMesh.h"
+#include "platform/systems/EngineSystems.h"
 #include "traffic/CityMeshBuilder.h"
 #include "traffic/MapLoader.h"
 #include "traffic/MapWriter.h"
@@ -57,6 +58,7 @@ void BM_BuildCityScene(benchmark::State& state) {
   size_t objects = 0;
   for (auto _ : state) {
     Runtime runtime;
+    AddEngineSystems(runtime);
     runtime.scenes().Register("City", [&](Scene& s) { BuildCity(s, loaded.map); });
     runtime.scenes().LoadSceneImmediate("City");
     runtime.RunFrames(1, 0.02f);

@@ -16,6 +16,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
+#include "platform/systems/EngineSystems.h"
 
 namespace pc {
 namespace {
@@ -86,6 +87,7 @@ struct City {
   City() {
     Log::SetConsoleEnabled(false);
     runtime = std::make_unique<Runtime>();
+    AddEngineSystems(*runtime);
     runtime->scenes().Register("City", BuildCity);
     runtime->scenes().LoadSceneImmediate("City");
     runtime->RunFrames(5, 0.02f);
@@ -207,7 +209,7 @@ void BM_StepTraffic(benchmark::State& state) {
         if (w < 2) wheels[i][w]->SetSteerAngle(steer);
       }
     }
-    world.PhysicsStep(0.02f);
+    world.OnFixedStep(0.02f);
     for (Rigidbody* car : dynamic) meanSpeed += car->velocity().magnitude();
     ++samples;
   }

@@ -19,6 +19,7 @@
 #include "platform/core/Engine.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Physics.h"
+#include "platform/systems/EngineSystems.h"
 #include "traffic/LaneNetworkBuilder.h"
 #include "traffic/TrafficLaneManager.h"
 
@@ -109,6 +110,7 @@ struct TrafficWorld {
   explicit TrafficWorld(int vehicles) : city(MakeGrid(vehicles)) {
     Log::SetConsoleEnabled(false);
     Random::Seed(1);
+    AddEngineSystems(runtime);
     runtime.scenes().Register("Bench", [this](Scene& scene) {
       BuildStreets(scene, city);
       SceneObject& network = scene.CreateObject("Traffic");
@@ -177,6 +179,7 @@ void BM_TrafficFrameInTheCity(benchmark::State& state) {
   }
   Random::Seed(1);
   Runtime runtime;
+  AddEngineSystems(runtime);
   TrafficLaneManager* manager = nullptr;
   SceneObject* player = nullptr;
   runtime.scenes().Register("City", [&](Scene& scene) {

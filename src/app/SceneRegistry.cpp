@@ -10,13 +10,10 @@
 
 #include "content/GamePlayScene.h"
 #include "content/Settings.h"
-#include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
-#include "platform/input/InputSystem.h"
 #include "platform/input/ScriptedInput.h"
-#include "platform/os/OsSystem.h"
 #include "platform/render/Graphics.h"
-#include "platform/render/RenderSystem.h"
+#include "platform/systems/EngineSystems.h"
 #include "traffic/TrafficLaneManager.h"
 
 namespace pc {
@@ -92,13 +89,10 @@ void RegisterScenes(SceneManager& scenes) {
 std::string FirstSceneName() { return GamePlayScene::kName; }
 
 void AddSystems(Runtime& runtime, const AppOptions& options) {
-  // Input first: it polls at the start of the frame. Headless runs read scripted
-  // input (scenarios, the self-driving demo); the window backend replaces it.
-  runtime.AddSystem<InputSystem>();
+  AddEngineSystems(runtime);
+  // Headless runs read scripted input (scenarios, the self-driving demo); the
+  // window backend replaces it.
   if (options.headless) ScriptedInput::Install();
-  runtime.AddSystem<AudioSystem>();
-  runtime.AddSystem<OsSystem>();
-  RenderSystem::Ensure();
 }
 
 namespace {

@@ -19,7 +19,7 @@ std::string CheckOperationArgument(std::string_view typeName, std::string_view o
                                    const std::string& argument);
 // The scene the game opens with.
 std::string FirstSceneName();
-// Adds the engine systems a run needs (headless or windowed backends).
+// Registers the engine systems (AddEngineSystems) and, headless, scripted input.
 void AddSystems(Runtime& runtime, const AppOptions& options);
 // Overrides build settings by name before the scenes are built.
 void ApplySettings(const std::map<std::string, std::string>& settings);

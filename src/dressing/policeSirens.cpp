@@ -1,8 +1,6 @@
 #include "dressing/policeSirens.h"
 
 #include "platform/core/SceneObject.h"
-#include "platform/ui/UIImage.h"
-#include "scene/GameManager.h"
 
 namespace pc {
 
@@ -12,8 +10,7 @@ void policeSirens::Awake() {
 
 void policeSirens::AlarmSet() {
   moop_enabled = !moop_enabled;
-  if (GameManager::instance && GameManager::instance->SirenOffPng)
-    GameManager::instance->SirenOffPng->owner().SetActive(moop_enabled);
+  if (sirenIcon) sirenIcon->owner().SetActive(moop_enabled);
 }
 
 }  // namespace pc

@@ -110,6 +110,9 @@ void GameManager::CreatePlayerCar(const Vector3& position, const Quaternion& rot
     return;
   }
   CurrentPlayerVehicle = Ref<SceneObject>(Instantiate(PlayerCars[PlayerCarNo], position, rotation));
+  // The car's siren shows and hides the driving screen's icon as it is switched.
+  if (policeSirens* siren = CurrentPlayerVehicle->GetComponent<policeSirens>())
+    siren->sirenIcon = SirenOffPng;
 }
 
 CarController* GameManager::playerCar() const {

@@ -81,7 +81,8 @@ class GameManager : public Component {
   Ref<UIPanel> loading_advert_panel;
   // Full-screen black cover of the water respawn.
   Ref<UIPanel> blackScreen;
-  // Siren indicator; shown after the car is recreated, toggled by the siren.
+  // Siren indicator; shown after the car is recreated, handed to each player
+  // car's siren, which toggles it.
   Ref<UIImage> SirenOffPng;
   // Best-stunt panel: child 0 holds the best-height text, child 1 the best-jump text.
   Ref<UIPanel> HighScore;

@@ -4,16 +4,22 @@
 #include <string>
 
 #include "platform/core/Engine.h"
+#include "platform/systems/EngineSystems.h"
 
 namespace pc::test {
 
-// A fresh headless runtime with the log captured: build a scene, step frames
-// with a fixed dt, then look at what happened.
+// A fresh headless runtime with the log captured and the engine's systems
+// registered in their fixed order, as the game starts (no input backend: call
+// ScriptedInput::Install() to script keys). Build a scene, step frames with a
+// fixed dt, then look at what happened.
 class HeadlessRuntime {
  public:
   static constexpr float kDt = 0.02f;
 
-  HeadlessRuntime() { Log::SetConsoleEnabled(false); }
+  HeadlessRuntime() {
+    Log::SetConsoleEnabled(false);
+    AddEngineSystems(runtime);
+  }
   ~HeadlessRuntime() { Log::SetConsoleEnabled(true); }
 
   // Registers a scene under `name` and makes it the active one now.

@@ -9,7 +9,7 @@
 #include "platform/core/Engine.h"
 #include "platform/desktop/DesktopShell.h"
 #include "platform/input/Input.h"
-#include "platform/physics/PhysicsWorld.h"
+#include "platform/systems/EngineSystems.h"
 #include "tools/render-demo/DemoScene.h"
 
 int main(int argc, char** argv) {
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   settings.sound = !silent;
 
   pc::Runtime runtime;
-  pc::PhysicsWorld::Ensure();
+  pc::AddEngineSystems(runtime);
   pc::DesktopShellResult desktop = pc::DesktopShell::Open(runtime, settings);
   if (!desktop) {
     pc::Log::Error(desktop.error);

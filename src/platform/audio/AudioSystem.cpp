@@ -71,8 +71,8 @@ void AudioSystem::Record(const AudioSource& source, const AudioClip& clip, float
   while (mHistory.size() > kMaxHistory) mHistory.pop_front();
 }
 
-// Frame step 1: real time has advanced, so every voice moves on by it.
-void AudioSystem::PollInput() {
+// Start of the frame: real time has advanced, so every voice moves on by it.
+void AudioSystem::OnStartOfFrame() {
   const double dt = Time::unscaledDeltaTime();
   for (size_t i = 0; i < mSources.size();) {
     AudioSource* source = mSources[i].get();
@@ -121,8 +121,8 @@ AudioMix AudioSystem::CurrentMix() const {
   return mix;
 }
 
-// Frame step 7: the voices started during this frame's updates are heard now.
-void AudioSystem::RenderPass() {
+// Render: the voices started during this frame's updates are heard now.
+void AudioSystem::OnRender() {
   if (mOutput) mOutput->Submit(CurrentMix());
 }
 

@@ -34,8 +34,9 @@ struct AudioPlayRecord {
 // The headless mixer: advances every playing source on the real-time clock at the
 // start of each frame (so a paused game keeps its sounds going), keeps a history of
 // what started, and hands the audible voices to an AudioOutput when one is set.
-// Install one per runtime, before the first frame: runtime.AddSystem<AudioSystem>().
-// Installing one, and destroying it, sets the master volume back to 1.
+// Registered at start-up (AddEngineSystems); runtime.AddSystem<AudioSystem>() installs
+// a fresh one in its place. Installing one, and destroying it, sets the master volume
+// back to 1.
 class AudioSystem : public EngineSystem {
  public:
   // Oldest records are dropped beyond this, so long runs stay bounded.
@@ -61,8 +62,8 @@ class AudioSystem : public EngineSystem {
   // The voices that would be heard now.
   AudioMix CurrentMix() const;
 
-  void PollInput() override;
-  void RenderPass() override;
+  void OnStartOfFrame() override;
+  void OnRender() override;
 
  private:
   friend class AudioSource;

@@ -35,7 +35,7 @@ bool Runtime::Exists() { return gCurrent != nullptr; }
 
 template <class Fn>
 void Runtime::ForEachSystem(Fn&& fn) {
-  // By index: a system may be added on demand from inside another's pass.
+  // By index: a system added from inside another's phase joins the walk.
   for (size_t i = 0; i < mSystems.size(); ++i) fn(*mSystems[i]);
 }
 
@@ -61,26 +61,27 @@ void Runtime::RunSeconds(float seconds, float dt) {
 void Runtime::Frame(float realDt) {
   Time::State& time = Time::Get();
 
-  // 1. Clocks, then input.
+  // 1. Clocks, then the start of the frame: input is polled, voices move on by real time.
   realDt = std::max(realDt, 0.0f);
   time.unscaledDeltaTime = realDt;
   time.deltaTime = std::min(realDt, time.maximumDeltaTime) * time.timeScale;
   time.time += time.deltaTime;
   time.unscaledTime += realDt;
   ++time.frameCount;
-  ForEachSystem([](EngineSystem& sys) { sys.PollInput(); });
+  ForEachSystem([](EngineSystem& sys) { sys.OnStartOfFrame(); });
 
   // 2. Start for components that have not started.
   ForEachRunningScene([](Scene& s) { s.RunStarts(); });
 
   // 3. Fixed steps on the scaled accumulator: FixedUpdate, one physics step, its callbacks.
+  //    Inside, deltaTime() and time() read the fixed clock (see Runtime::Step).
   time.accumulator += time.deltaTime;
   while (time.timeScale > 0.0f && time.accumulator + 1e-9 >= time.fixedDeltaTime) {
     time.accumulator -= time.fixedDeltaTime;
     time.fixedTime += time.fixedDeltaTime;
     time.inFixed = true;
     ForEachRunningScene([](Scene& s) { s.RunFixedUpdate(); });
-    ForEachSystem([&](EngineSystem& sys) { sys.PhysicsStep(time.fixedDeltaTime); });
+    ForEachSystem([&](EngineSystem& sys) { sys.OnFixedStep(time.fixedDeltaTime); });
     time.inFixed = false;
   }
   if (time.accumulator < 0.0) time.accumulator = 0.0;
@@ -91,13 +92,13 @@ void Runtime::Frame(float realDt) {
   // 5. Due delayed and repeating calls; routines waiting for seconds, a frame or a condition.
   mScheduler.RunDue();
 
-  // 6. LateUpdate, then the animation pass with its IK callbacks.
+  // 6. LateUpdate, then the late frame (the animation pass) with its IK callbacks.
   ForEachRunningScene([](Scene& s) { s.RunLateUpdate(); });
-  ForEachSystem([](EngineSystem& sys) { sys.AnimationPass(); });
+  ForEachSystem([](EngineSystem& sys) { sys.OnLateFrame(); });
   ForEachRunningScene([](Scene& s) { s.RunAnimatorIK(); });
 
-  // 7. Visibility and drawing.
-  ForEachSystem([](EngineSystem& sys) { sys.RenderPass(); });
+  // 7. Render: visibility and drawing, the frame's sound mix.
+  ForEachSystem([](EngineSystem& sys) { sys.OnRender(); });
 
   // 8. End-of-frame routines, deferred destruction, a due scene switch.
   mScheduler.RunEndOfFrame();

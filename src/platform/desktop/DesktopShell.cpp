@@ -6,18 +6,19 @@
 #include "platform/input/sdl/SdlInputBackend.h"
 #include "platform/os/Screen.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/ui/UISystem.h"
 
 namespace pc {
 
-// At the start of each frame: tells the game the window's size and density,
-// applies its screen-sleep wish, then runs the canvas's pointer handling right
-// after the input poll. Goes quiet once the shell is gone.
-class DesktopShell::Hook : public EngineSystem {
+// The interface's front end, run by the UISystem at the start of each frame:
+// tells the game the window's size and density, applies its screen-sleep wish,
+// then runs the canvas's pointer handling right after the input poll.
+class DesktopShell::Hook : public UISystem::FrontEnd {
  public:
   Window* window = nullptr;
   ImGuiCanvas* canvas = nullptr;
 
-  void PollInput() override {
+  void OnStartOfFrame() override {
     if (!window) return;
     const int width = window->drawableWidth(), height = window->drawableHeight();
     if (width != mWidth || height != mHeight) {
@@ -33,8 +34,7 @@ class DesktopShell::Hook : public EngineSystem {
     }
     if (canvas) canvas->PollInput();
   }
-  void OnSceneUnloading(Scene& scene) override {
-    (void)scene;
+  void OnSceneUnloading() override {
     if (canvas) canvas->OnSceneUnloading();
   }
 
@@ -45,6 +45,14 @@ class DesktopShell::Hook : public EngineSystem {
 
 DesktopShellResult DesktopShell::Open(Runtime& runtime, const DesktopSettings& settings) {
   DesktopShellResult result;
+  InputSystem* input = runtime.GetSystem<InputSystem>();
+  AudioSystem* audio = runtime.GetSystem<AudioSystem>();
+  UISystem* ui = runtime.GetSystem<UISystem>();
+  RenderSystem* render = runtime.GetSystem<RenderSystem>();
+  if (!input || !audio || !ui || !render) {
+    result.error = "the runtime lacks its engine systems (AddEngineSystems registers them at start-up)";
+    return result;
+  }
   std::unique_ptr<DesktopShell> shell(new DesktopShell());
 
   WindowResult window = Window::Create(settings.window);
@@ -68,17 +76,14 @@ DesktopShellResult DesktopShell::Open(Runtime& runtime, const DesktopSettings& s
 
   shell->mCanvas = std::make_unique<ImGuiCanvas>(*shell->mWindow, *shell->mRenderer, settings.interface);
   if (!shell->mCanvas->ok()) Log::Warning("Interface: " + shell->mCanvas->error());
-  RenderSystem::Ensure().SetBackend(std::move(renderer.backend));
+  render->SetBackend(std::move(renderer.backend));
 
-  InputSystem* input = runtime.GetSystem<InputSystem>();
-  if (!input) input = &runtime.AddSystem<InputSystem>();
   input->SetBackend(std::make_unique<SdlInputBackend>());
-  shell->mHook = &runtime.AddSystem<Hook>();
+  shell->mHook = std::make_unique<Hook>();
   shell->mHook->canvas = shell->mCanvas.get();
   shell->mHook->window = shell->mWindow.get();
+  ui->SetFrontEnd(shell->mHook.get());
 
-  AudioSystem* audio = runtime.GetSystem<AudioSystem>();
-  if (!audio) audio = &runtime.AddSystem<AudioSystem>();
   if (settings.sound) {
     SdlAudioOutputResult sound = SdlAudioOutput::Open(settings.audio);
     if (sound) {
@@ -96,10 +101,8 @@ DesktopShellResult DesktopShell::Open(Runtime& runtime, const DesktopSettings& s
 DesktopShell::~DesktopShell() {
   if (Runtime::Exists()) {
     Runtime& runtime = Runtime::Get();
-    if (mHook) {
-      mHook->canvas = nullptr;
-      mHook->window = nullptr;
-    }
+    if (UISystem* ui = runtime.GetSystem<UISystem>(); ui && ui->frontEnd() == mHook.get())
+      ui->SetFrontEnd(nullptr);
     if (RenderSystem* render = RenderSystem::Find(); render && mRenderer) render->SetBackend(nullptr);
     if (InputSystem* input = runtime.GetSystem<InputSystem>()) input->SetBackend(nullptr);
     if (AudioSystem* audio = runtime.GetSystem<AudioSystem>(); audio && mSound) audio->SetOutput(nullptr);

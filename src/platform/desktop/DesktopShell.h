@@ -38,13 +38,14 @@ struct DesktopShellResult {
 // GL renderer (installed as the RenderSystem's backend), the interface canvas
 // drawn over it, SDL keyboard, mouse and gamepads (in the InputSystem) and the
 // sound device (the AudioSystem's output). The window's size and density go to
-// Screen, and Screen's NeverSleep keeps the desktop's screen saver away. Systems the runtime lacks
-// (RenderSystem, InputSystem, AudioSystem) are added.
+// Screen, and Screen's NeverSleep keeps the desktop's screen saver away. The
+// runtime must have its engine systems (AddEngineSystems): the shell plugs into
+// them and adds none.
 //
 // Open it once the runtime exists and before its first frame; after that the
-// runtime's own frame does everything (input at step 1, drawing, interface,
-// screenshot and swap at step 7). Destroying the shell first hands the runtime
-// back its headless devices, so either may go first. Main thread only.
+// runtime's own frame does everything (input and the interface's pointer at the
+// start of the frame, drawing, interface, screenshot and swap at render). Destroying the shell first hands
+// the runtime back its headless devices, so either may go first. Main thread only.
 class DesktopShell {
  public:
   // Fails only without a window or GL 3.3; a missing sound device or font is
@@ -71,7 +72,7 @@ class DesktopShell {
   GLRenderBackend* mRenderer = nullptr;  // owned by the RenderSystem
   std::unique_ptr<ImGuiCanvas> mCanvas;
   SdlAudioOutput* mSound = nullptr;  // owned by the AudioSystem
-  Hook* mHook = nullptr;             // owned by the runtime
+  std::unique_ptr<Hook> mHook;       // plugged into the runtime's UISystem
 };
 
 }  // namespace pc

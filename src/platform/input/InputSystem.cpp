@@ -25,7 +25,7 @@ InputBackend* InputSystem::SetBackend(std::unique_ptr<InputBackend> backend) {
   return mBackend.get();
 }
 
-void InputSystem::PollInput() {
+void InputSystem::OnStartOfFrame() {
   mState.BeginFrame();
   if (mBackend) mBackend->Poll(mState);
   mState.UpdateAxes(Time::unscaledDeltaTime());

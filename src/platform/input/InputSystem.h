@@ -10,8 +10,9 @@
 namespace pc {
 
 // Polls the input backend at the start of each frame, so every component reads the
-// same keys during the frame. Install one per runtime (runtime.AddSystem<InputSystem>(),
-// or ScriptedInput::Install() in tests); without one, nothing is ever pressed.
+// same keys during the frame. Registered at start-up (AddEngineSystems); its backend
+// is set by the desktop shell or ScriptedInput::Install(). Without a backend, nothing
+// is ever pressed.
 class InputSystem : public EngineSystem {
  public:
   InputSystem();
@@ -27,7 +28,7 @@ class InputSystem : public EngineSystem {
   InputState& state() { return mState; }
   const InputState& state() const { return mState; }
 
-  void PollInput() override;
+  void OnStartOfFrame() override;
 
  private:
   std::unique_ptr<InputBackend> mBackend;

@@ -1,5 +1,8 @@
 #include "platform/input/ScriptedInput.h"
 
+#include <cassert>
+
+#include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/input/InputState.h"
 #include "platform/input/InputSystem.h"
@@ -13,7 +16,11 @@ constexpr double kTimeSlack = 1e-5;
 
 ScriptedInput& ScriptedInput::Install() {
   InputSystem* system = InputSystem::Current();
-  if (!system) system = &Runtime::Get().AddSystem<InputSystem>();
+  assert(system && "the runtime registers its InputSystem at start-up (AddEngineSystems)");
+  if (!system) {
+    Log::Error("ScriptedInput: the runtime has no InputSystem; registering one late");
+    system = &Runtime::Get().AddSystem<InputSystem>();
+  }
   return static_cast<ScriptedInput&>(*system->SetBackend(std::make_unique<ScriptedInput>()));
 }
 

@@ -1,5 +1,8 @@
 #include "platform/physics/PhysicsWorld.h"
 
+#include <cassert>
+
+#include "platform/core/Log.h"
 #include "platform/physics/internal/WorldImpl.h"
 
 namespace pc {
@@ -19,6 +22,8 @@ PhysicsWorld::~PhysicsWorld() {
 
 PhysicsWorld& PhysicsWorld::Ensure() {
   if (gWorld) return *gWorld;
+  assert(false && "the runtime registers its PhysicsWorld at start-up (AddEngineSystems)");
+  Log::Error("Physics: the runtime has no physics world; registering one late");
   return Runtime::Get().AddSystem<PhysicsWorld>();
 }
 
@@ -26,7 +31,7 @@ PhysicsWorld* PhysicsWorld::Current() {
   return gWorld;
 }
 
-void PhysicsWorld::PhysicsStep(float dt) {
+void PhysicsWorld::OnFixedStep(float dt) {
   mImpl->Step(dt);
 }
 

@@ -11,8 +11,8 @@ namespace physics_internal {
 class WorldImpl;
 }
 
-// The physics world of the current runtime, an engine system: created on
-// demand by the first collider, rigid body, wheel or query (Ensure), stepped
+// The physics world of the current runtime, an engine system: registered at
+// start-up (AddEngineSystems), found by colliders and queries (Ensure), stepped
 // once per fixed step after every FixedUpdate. Collision-enter and trigger
 // enter/exit events are collected during the step and raised after it, on the
 // main thread, in the order the contacts were found.
@@ -21,12 +21,12 @@ class PhysicsWorld : public EngineSystem {
   PhysicsWorld();
   ~PhysicsWorld() override;
 
-  // The current runtime's world, created if it has none. Needs a runtime.
+  // The current runtime's world. Needs a runtime that registered one.
   static PhysicsWorld& Ensure();
   // Null when the current runtime has no world (or there is no runtime).
   static PhysicsWorld* Current();
 
-  void PhysicsStep(float dt) override;
+  void OnFixedStep(float dt) override;
 
   Vector3 gravity() const;
   void SetGravity(const Vector3& gravity);

@@ -37,6 +37,8 @@ RenderSystem::~RenderSystem() {
 
 RenderSystem& RenderSystem::Ensure() {
   if (gSystem) return *gSystem;
+  assert(false && "the runtime registers its RenderSystem at start-up (AddEngineSystems)");
+  Log::Error("Render: the runtime has no render system; registering one late");
   return Runtime::Get().AddSystem<RenderSystem>();
 }
 
@@ -72,7 +74,7 @@ void RenderSystem::Raise(MeshRenderer& renderer, bool visible) {
   }
 }
 
-void RenderSystem::RenderPass() {
+void RenderSystem::OnRender() {
   ++mPasses;
   RenderRegistry::Lists& lists = RenderRegistry::Get();  // holes closed here, not during the walk
   RenderRegistry::SetWalking(true);

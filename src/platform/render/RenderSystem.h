@@ -15,7 +15,7 @@ class MeshRenderer;
 class ParticleSystem;
 class LensFlare;
 
-// Frame step 7. For every woken renderer it decides whether any enabled
+// Frame step 7, render. For every woken renderer it decides whether any enabled
 // camera sees it (culling mask, frustum, the camera's cull distance for the
 // renderer's layer) and raises OnBecameVisible / OnBecameInvisible on all
 // components of the renderer's object, enabled or not, once per change. A
@@ -24,21 +24,18 @@ class LensFlare;
 // destroyed turns invisible without events. Then the frame goes to the
 // backend (headless unless one is set) and spent debug primitives are dropped.
 //
-// Created on demand: the first camera to wake calls Ensure(). Ensure() adds a
-// system to the runtime, so it must not run for the first time inside another
-// system's callback (physics contacts); cameras wake at scene build or in a
-// component hook, which is safe.
+// Registered at start-up (AddEngineSystems); cameras find it through Ensure().
 class RenderSystem : public EngineSystem {
  public:
   RenderSystem();
   ~RenderSystem() override;
 
-  // The runtime's render system, added on first use.
+  // The runtime's render system. Needs a runtime that registered one.
   static RenderSystem& Ensure();
   // The runtime's render system, or null when there is none yet.
   static RenderSystem* Find();
 
-  void RenderPass() override;
+  void OnRender() override;
 
   void SetBackend(std::unique_ptr<RenderBackend> backend);
   RenderBackend& backend() { return *mBackend; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/input/Input.h"
 #include "platform/math/Mathf.h"
@@ -70,6 +71,38 @@ void OnScreenControls::SetTouches(const std::vector<Vector2>& points) {
   for (OnScreenButton& b : mButtons)
     b.pressed =
         std::any_of(points.begin(), points.end(), [&](const Vector2& p) { return b.rect.Contains(p); });
+}
+
+void OnScreenControls::Paint(UIPainter& painter, int width, int height) {
+  const float fw = static_cast<float>(width), fh = static_cast<float>(height);
+  for (const OnScreenButton& b : mButtons) {
+    const Vector2 p0(b.rect.x * fw, b.rect.y * fh);
+    const Vector2 p1((b.rect.x + b.rect.width) * fw, (b.rect.y + b.rect.height) * fh);
+    const float w = p1.x - p0.x, h = p1.y - p0.y;
+    const float rounding = std::min(w, h) * 0.18f;
+    painter.FillRect(p0, p1, b.pressed ? Color32{255, 255, 255, 110} : Color32{20, 24, 30, 90}, rounding);
+    painter.StrokeRect(p0, p1, Color32{255, 255, 255, static_cast<uint8_t>(b.pressed ? 230 : 150)}, rounding,
+                       std::max(2.0f, w * 0.03f));
+    const Vector2 c((p0.x + p1.x) * 0.5f, (p0.y + p1.y) * 0.5f);
+    const Color32 mark{255, 255, 255, static_cast<uint8_t>(b.pressed ? 255 : 200)};
+    const float s = std::min(w, h) * 0.28f;
+    switch (b.action) {
+      case DriveAction::Left:
+        painter.FillTriangle(Vector2(c.x - s, c.y), Vector2(c.x + s * 0.7f, c.y - s),
+                             Vector2(c.x + s * 0.7f, c.y + s), mark);
+        break;
+      case DriveAction::Right:
+        painter.FillTriangle(Vector2(c.x + s, c.y), Vector2(c.x - s * 0.7f, c.y + s),
+                             Vector2(c.x - s * 0.7f, c.y - s), mark);
+        break;
+      default: {
+        const char* label = b.action == DriveAction::Throttle ? "GAS"
+                            : b.action == DriveAction::Brake  ? "BRAKE"
+                                                              : "HAND\nBRAKE";
+        painter.TextCentred(c, label, std::min(h * 0.16f, w * 0.2f), h * 0.16f, mark);
+      }
+    }
+  }
 }
 
 void OnScreenControls::ReleaseAll() {

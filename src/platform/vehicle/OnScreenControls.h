@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/ui/UIOverlay.h"
 #include "platform/vehicle/DriveInput.h"
 #include "platform/vehicle/OnScreenButton.h"
 
@@ -13,10 +13,11 @@ namespace pc {
 
 class CarController;
 
-// The driving controls of the driving screen: touch buttons as data (the HUD
-// draws them and reports which are held) merged with the desktop keyboard and
-// gamepad, handed to the bound car once per frame. Main thread only.
-class OnScreenControls : public Component {
+// The driving controls of the driving screen: touch buttons as data, merged with
+// the desktop keyboard and gamepad, handed to the bound car once per frame. As a
+// UIOverlay the interface's canvas has them paint themselves beneath the
+// interface and tells them where the pointer holds them. Main thread only.
+class OnScreenControls : public UIOverlay {
  public:
   // Where the controls find the car to drive when they start and on Rebind();
   // the game sets it to its current player car. Empty: the car set by SetCar stays.
@@ -37,7 +38,9 @@ class OnScreenControls : public Component {
   bool SetPressed(std::string_view name, bool pressed);
   // Every button under one of these points (normalised screen coordinates) is
   // held, every other one released.
-  void SetTouches(const std::vector<Vector2>& points);
+  void SetTouches(const std::vector<Vector2>& points) override;
+  // The buttons, pressed ones lit: steering arrows, pedal and handbrake labels.
+  void Paint(UIPainter& painter, int width, int height) override;
   void ReleaseAll();
 
   // Replaces the keyboard and gamepad reading (ReadKeyboardAndGamepad); an

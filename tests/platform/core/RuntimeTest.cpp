@@ -38,6 +38,56 @@ TEST_F(RuntimeTest, HooksRunAwakeThenStartThenFixedUpdateThenUpdateThenLateUpdat
   EXPECT_EQ(gEvents, (std::vector<std::string>{"a.Start", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
 }
 
+// Logs each frame phase it is called in, with the clocks it sees there.
+struct PhaseRecorder : EngineSystem {
+  std::string id;
+  explicit PhaseRecorder(std::string name) : id(std::move(name)) {}
+  void OnStartOfFrame() override { gEvents.push_back(id + ".OnStartOfFrame"); }
+  void OnFixedStep(float dt) override {
+    gEvents.push_back(id + ".OnFixedStep");
+    // Within a fixed step the scaled clocks read the fixed ones.
+    EXPECT_TRUE(Time::inFixedTimeStep());
+    EXPECT_EQ(dt, Time::fixedDeltaTime());
+    EXPECT_EQ(Time::deltaTime(), Time::fixedDeltaTime());
+    EXPECT_EQ(Time::time(), Time::fixedTime());
+  }
+  void OnLateFrame() override { gEvents.push_back(id + ".OnLateFrame"); }
+  void OnRender() override { gEvents.push_back(id + ".OnRender"); }
+};
+struct OtherPhaseRecorder : PhaseRecorder {
+  using PhaseRecorder::PhaseRecorder;
+};
+
+TEST_F(RuntimeTest, EngineSystemsRunInTheirFramePhasesInTheOrderTheyWereAdded) {
+  rt.runtime.AddSystem<PhaseRecorder>("x");
+  rt.runtime.AddSystem<OtherPhaseRecorder>("y");
+  rt.Load("S", [](Scene& s) { s.CreateObject("a").AddComponent<Recorder>("a"); });
+  gEvents.clear();
+  rt.Frames(1, 0.05f);  // two fixed steps
+  EXPECT_EQ(gEvents, (std::vector<std::string>{
+                         "x.OnStartOfFrame", "y.OnStartOfFrame", "a.Start",              //
+                         "a.FixedUpdate", "x.OnFixedStep", "y.OnFixedStep",              //
+                         "a.FixedUpdate", "x.OnFixedStep", "y.OnFixedStep", "a.Update",  //
+                         "a.LateUpdate", "x.OnLateFrame", "y.OnLateFrame", "x.OnRender", "y.OnRender"}));
+  EXPECT_FALSE(Time::inFixedTimeStep());
+  EXPECT_FLOAT_EQ(Time::deltaTime(), 0.05f) << "outside the fixed steps, the frame's scaled time";
+}
+
+TEST_F(RuntimeTest, AddingASystemOfATypeTheRuntimeHasReplacesItInItsPlace) {
+  const size_t registered = rt.runtime.systems().size();
+  EXPECT_GT(registered, 0u) << "the headless runtime registers the engine's systems";
+  rt.runtime.AddSystem<PhaseRecorder>("old");
+  rt.runtime.AddSystem<OtherPhaseRecorder>("y");
+  PhaseRecorder& fresh = rt.runtime.AddSystem<PhaseRecorder>("new");
+  ASSERT_EQ(rt.runtime.systems().size(), registered + 2);
+  EXPECT_EQ(rt.runtime.systems()[registered].get(), &fresh);
+  EXPECT_EQ(rt.runtime.GetSystem<PhaseRecorder>(), &fresh);
+  gEvents.clear();
+  rt.Frames(1, 0.0f);
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"new.OnStartOfFrame", "y.OnStartOfFrame", "new.OnLateFrame",
+                                               "y.OnLateFrame", "new.OnRender", "y.OnRender"}));
+}
+
 TEST_F(RuntimeTest, ComponentsThatDoNotOverrideAHookAreNotListedForIt) {
   struct OnlyUpdate : Component {
     void Update() override {}

@@ -23,10 +23,10 @@ void BuildYard(Scene& s) {
   }
 }
 
-TEST(PhysicsWorldTest, TheWorldIsMadeOnDemandAndStepsInTheRuntimesFixedSteps) {
+TEST(PhysicsWorldTest, TheWorldIsRegisteredAtStartUpAndStepsInTheRuntimesFixedSteps) {
   HeadlessRuntime rt;
   rt.Load("Empty", [](Scene&) {});
-  EXPECT_EQ(PhysicsWorld::Current(), nullptr);
+  ASSERT_NE(PhysicsWorld::Current(), nullptr) << "registered with the runtime, before any collider";
   SceneObject& box = rt.scene().CreateObject("Box");
   box.AddComponent<BoxCollider>();
   ASSERT_NE(PhysicsWorld::Current(), nullptr);

@@ -9,9 +9,9 @@ namespace pc {
 namespace {
 
 TEST(DebugDrawTest, PrimitivesLastOnePassOrTheirDuration) {
-  test::HeadlessRuntime rt;
-  DebugDraw::Line({0, 0, 0}, {1, 0, 0});  // no render system yet: dropped
+  DebugDraw::Line({0, 0, 0}, {1, 0, 0});  // no runtime, so no render system: dropped
   EXPECT_EQ(DebugDraw::current(), nullptr);
+  test::HeadlessRuntime rt;
 
   rt.Load("S", [](Scene& s) { s.CreateObject("cam").AddComponent<Camera>(); });
   DebugDraw::Line({0, 0, 0}, {0, 0, 5}, Color::red());

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "platform/core/Engine.h"
@@ -18,10 +19,10 @@
 #include "platform/render/gl/Window.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UIOverlay.h"
 #include "platform/ui/UIPanel.h"
 #include "platform/ui/UIText.h"
 #include "platform/ui/imgui/UILayout.h"
-#include "platform/vehicle/OnScreenControls.h"
 
 namespace pc {
 
@@ -74,6 +75,44 @@ struct CanvasMap {
   ImVec2 Max(const CanvasRect& r) const { return {(r.x + r.width) * sx, height - r.y * sy}; }
 };
 
+ImVec2 ToImVec2(Vector2 v) {
+  return ImVec2(v.x, v.y);
+}
+
+ImU32 Packed(Color32 c) {
+  return IM_COL32(c.r, c.g, c.b, c.a);
+}
+
+// Overlays draw straight into the background list, beneath the interface.
+class OverlayPainter : public UIPainter {
+ public:
+  OverlayPainter(ImDrawList& list, std::function<ImFont*(float)> fontFor)
+      : mList(list), mFontFor(std::move(fontFor)) {}
+
+  void FillRect(Vector2 min, Vector2 max, Color32 color, float rounding) override {
+    mList.AddRectFilled(ToImVec2(min), ToImVec2(max), Packed(color), rounding);
+  }
+  void StrokeRect(Vector2 min, Vector2 max, Color32 color, float rounding, float thickness) override {
+    mList.AddRect(ToImVec2(min), ToImVec2(max), Packed(color), rounding, 0, thickness);
+  }
+  void FillTriangle(Vector2 a, Vector2 b, Vector2 c, Color32 color) override {
+    mList.AddTriangleFilled(ToImVec2(a), ToImVec2(b), ToImVec2(c), Packed(color));
+  }
+  void TextCentred(Vector2 centre, std::string_view text, float size, float glyphSize,
+                   Color32 color) override {
+    ImFont* font = mFontFor(glyphSize);
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end);
+    mList.AddText(font, size, ImVec2(centre.x - extent.x * 0.5f, centre.y - extent.y * 0.5f), Packed(color),
+                  begin, end);
+  }
+
+ private:
+  ImDrawList& mList;
+  std::function<ImFont*(float)> mFontFor;
+};
+
 }  // namespace
 
 struct ImGuiCanvas::Impl {
@@ -81,7 +120,7 @@ struct ImGuiCanvas::Impl {
   bool backendReady = false;
   std::vector<ImFont*> fonts;  // by kFontSizes
   std::vector<Ref<SceneObject>> roots;
-  std::vector<Ref<OnScreenControls>> controls;
+  std::vector<Ref<UIOverlay>> overlays;
   const Scene* scannedScene = nullptr;
   long long scannedFrame = -1000;
   UILayout layout;
@@ -101,10 +140,10 @@ struct ImGuiCanvas::Impl {
     scannedScene = active;
     scannedFrame = frame;
     roots.clear();
-    controls.clear();
+    overlays.clear();
     auto scan = [&](const Scene& s) {
       for (SceneObject* o : UILayout::FindRoots(s)) roots.emplace_back(o);
-      for (OnScreenControls* c : s.FindObjectsOfType<OnScreenControls>()) controls.emplace_back(c);
+      for (UIOverlay* o : s.FindObjectsOfType<UIOverlay>()) overlays.emplace_back(o);
     };
     if (active) scan(*active);
     scan(rt.scenes().persistentScene());
@@ -169,7 +208,7 @@ void ImGuiCanvas::SetSprite(const std::string& name, std::shared_ptr<Texture2D> 
 
 void ImGuiCanvas::OnSceneUnloading() {
   mImpl->roots.clear();
-  mImpl->controls.clear();
+  mImpl->overlays.clear();
   mImpl->scannedScene = nullptr;
   mPressed.reset();
   mDriving = false;
@@ -203,7 +242,7 @@ void ImGuiCanvas::PollInput() {
   const float wh = static_cast<float>(std::max(mWindow.windowHeight(), 1));
   const Vector2 mouse = Input::mousePosition();  // window pixels, y up
   const Vector2 canvasPoint(mouse.x / ww * UIRect::kReferenceWidth, mouse.y / wh * UIRect::kReferenceHeight);
-  const Vector2 screenPoint(mouse.x / ww, 1.0f - mouse.y / wh);  // the driving buttons' space
+  const Vector2 screenPoint(mouse.x / ww, 1.0f - mouse.y / wh);  // the overlays' space
 
   mImpl->Rescan();
   mImpl->Layout();
@@ -220,13 +259,13 @@ void ImGuiCanvas::PollInput() {
     if (pressed && pressed == under && pressed->Press()) ++mPresses;
   }
 
-  // Driving buttons follow the held mouse; the interface above them wins.
+  // Overlays (the driving buttons) follow the held mouse; the interface above them wins.
   std::vector<Vector2> touches;
   if (held && mDriving && !onInterface) touches.push_back(screenPoint);
   if (mDriving || !touches.empty()) {
-    for (const Ref<OnScreenControls>& c : mImpl->controls)
-      if (OnScreenControls* controls = c.get(); controls && controls->isActiveAndEnabled())
-        controls->SetTouches(touches);
+    for (const Ref<UIOverlay>& ref : mImpl->overlays)
+      if (UIOverlay* overlay = ref.get(); overlay && overlay->isActiveAndEnabled())
+        overlay->SetTouches(touches);
   }
   if (!held) mDriving = false;
 }
@@ -249,46 +288,13 @@ void ImGuiCanvas::Draw(int width, int height) {
   const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
   const ImTextureID fontAtlas = io.Fonts->TexID;
 
-  // The driving buttons, beneath the interface.
+  // The overlays (the driving buttons), beneath the interface.
   mImpl->Rescan();
-  if (mSettings.drawOnScreenControls) {
-    for (const Ref<OnScreenControls>& ref : mImpl->controls) {
-      OnScreenControls* controls = ref.get();
-      if (!controls || !controls->isActiveAndEnabled()) continue;
-      for (const OnScreenButton& b : controls->buttons()) {
-        const ImVec2 p0(b.rect.x * static_cast<float>(width), b.rect.y * static_cast<float>(height));
-        const ImVec2 p1((b.rect.x + b.rect.width) * static_cast<float>(width),
-                        (b.rect.y + b.rect.height) * static_cast<float>(height));
-        const float w = p1.x - p0.x, h = p1.y - p0.y;
-        const float rounding = std::min(w, h) * 0.18f;
-        dl->AddRectFilled(p0, p1, b.pressed ? IM_COL32(255, 255, 255, 110) : IM_COL32(20, 24, 30, 90),
-                          rounding);
-        dl->AddRect(p0, p1, IM_COL32(255, 255, 255, b.pressed ? 230 : 150), rounding, 0,
-                    std::max(2.0f, w * 0.03f));
-        const ImVec2 c((p0.x + p1.x) * 0.5f, (p0.y + p1.y) * 0.5f);
-        const ImU32 mark = IM_COL32(255, 255, 255, b.pressed ? 255 : 200);
-        const float s = std::min(w, h) * 0.28f;
-        switch (b.action) {
-          case DriveAction::Left:
-            dl->AddTriangleFilled(ImVec2(c.x - s, c.y), ImVec2(c.x + s * 0.7f, c.y - s),
-                                  ImVec2(c.x + s * 0.7f, c.y + s), mark);
-            break;
-          case DriveAction::Right:
-            dl->AddTriangleFilled(ImVec2(c.x + s, c.y), ImVec2(c.x - s * 0.7f, c.y + s),
-                                  ImVec2(c.x - s * 0.7f, c.y - s), mark);
-            break;
-          default: {
-            const char* label = b.action == DriveAction::Throttle ? "GAS"
-                                : b.action == DriveAction::Brake  ? "BRAKE"
-                                                                  : "HAND\nBRAKE";
-            ImFont* font = mImpl->FontFor(h * 0.16f);
-            const float size = std::min(h * 0.16f, w * 0.2f);
-            const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, label);
-            dl->AddText(font, size, ImVec2(c.x - extent.x * 0.5f, c.y - extent.y * 0.5f), mark, label);
-          }
-        }
-      }
-    }
+  if (mSettings.drawOverlays) {
+    OverlayPainter painter(*dl, [this](float pixels) { return mImpl->FontFor(pixels); });
+    for (const Ref<UIOverlay>& ref : mImpl->overlays)
+      if (UIOverlay* overlay = ref.get(); overlay && overlay->isActiveAndEnabled())
+        overlay->Paint(painter, width, height);
   }
 
   // Debug texts placed in the world, beneath the interface.

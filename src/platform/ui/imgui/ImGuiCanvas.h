@@ -14,7 +14,6 @@
 namespace pc {
 
 class GLRenderBackend;
-class OnScreenControls;
 class Texture2D;
 class UIButton;
 class Window;
@@ -31,8 +30,9 @@ struct ImGuiCanvasSettings {
   // A TrueType font; empty looks for assets/fonts/*.ttf under the working
   // folder and the source tree, then for the system's DejaVu Sans.
   std::string fontFile;
-  // Draw the driving buttons of OnScreenControls (they also work with the mouse).
-  bool drawOnScreenControls = true;
+  // Draw the overlays (UIOverlay: the car package's driving buttons); they take
+  // the mouse either way.
+  bool drawOverlays = true;
   // The desktop's keys for the driving screen's buttons: C the camera, R the
   // car reset, H the siren; on a gamepad Y, X and B, and Start pauses.
   std::vector<UIShortcut> shortcuts = {
@@ -47,14 +47,15 @@ struct ImGuiCanvasSettings {
 // data each frame: panels with backgrounds, images (sprites, pictures, filled
 // gauges, tints), texts with their size and alignment, and buttons, laid out
 // by their UIRects on the 1920 × 1080 canvas stretched over the window (text
-// sizes follow the window height). The driving buttons of OnScreenControls are
-// drawn from their rects too.
+// sizes follow the window height). Beneath them the overlays (UIOverlay
+// components, such as the car package's driving buttons) paint themselves.
 //
 // The mouse: a click (left button down and up on the same button) presses a
-// UIButton; holding the left button on a driving button holds it. Shortcut
-// keys press the showing, interactable button of their name. PollInput
-// must run each frame right after the InputSystem polled (DesktopShell does
-// this); drawing happens as an overlay of the GL renderer.
+// UIButton; held down off the interface, it touches the overlays (holding a
+// driving button holds it). Shortcut keys press the showing, interactable
+// button of their name. PollInput must run each frame right after the
+// InputSystem polled (the desktop shell's UISystem front end does this);
+// drawing happens as an overlay of the GL renderer.
 // Main thread only; the window and renderer must outlive it.
 class ImGuiCanvas {
  public:
@@ -73,7 +74,7 @@ class ImGuiCanvas {
   // rounded boxes in their tint.
   void SetSprite(const std::string& name, std::shared_ptr<Texture2D> picture);
 
-  // Frame step 1: presses and held driving buttons from the mouse.
+  // Start of the frame: presses, and the overlays' touches, from the mouse.
   void PollInput();
   // Forgets the widgets of a scene that goes away.
   void OnSceneUnloading();

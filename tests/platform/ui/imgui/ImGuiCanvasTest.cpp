@@ -3,16 +3,18 @@
 #include "../../render/gl/GlTestWindow.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/ui/UI.h"
+#include "platform/ui/UISystem.h"
 #include "platform/ui/imgui/ImGuiCanvas.h"
 #include "platform/vehicle/OnScreenControls.h"
 
 namespace pc {
 namespace {
 
-// Runs the canvas's pointer step right after the input poll, as the desktop shell does.
-struct CanvasHook : EngineSystem {
+// Runs the canvas's pointer step right after the input poll, as the desktop shell's front end does.
+struct CanvasFrontEnd : UISystem::FrontEnd {
   ImGuiCanvas* canvas = nullptr;
-  void PollInput() override { canvas->PollInput(); }
+  void OnStartOfFrame() override { canvas->PollInput(); }
+  void OnSceneUnloading() override { canvas->OnSceneUnloading(); }
 };
 
 class ImGuiCanvasTest : public test::GlTestWindow {
@@ -22,7 +24,9 @@ class ImGuiCanvasTest : public test::GlTestWindow {
     if (IsSkipped() || HasFatalFailure()) return;
     canvas = std::make_unique<ImGuiCanvas>(*window, *backend);
     input = &ScriptedInput::Install();
-    rt->runtime.AddSystem<CanvasHook>().canvas = canvas.get();
+    frontEnd.canvas = canvas.get();
+    ASSERT_NE(UISystem::Current(), nullptr);
+    UISystem::Current()->SetFrontEnd(&frontEnd);
   }
   void TearDown() override {
     rt.reset();
@@ -47,6 +51,7 @@ class ImGuiCanvasTest : public test::GlTestWindow {
   }
 
   std::unique_ptr<ImGuiCanvas> canvas;
+  CanvasFrontEnd frontEnd;
   ScriptedInput* input = nullptr;
 };
 
