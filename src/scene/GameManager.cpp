@@ -162,8 +162,7 @@ void GameManager::DestroyTraffic() {
 // Cash and sound
 
 void GameManager::UpdateCash(int amount) {
-  const int cash = SavedProgress::GetInt(SavedProgress::kCash, SavedProgress::kCashDefault) + amount;
-  SavedProgress::SetInt(SavedProgress::kCash, cash);
+  SavedProgress::AddCash(amount);
   if (CashText)
     CashText->text =
         std::to_string(SavedProgress::GetInt(SavedProgress::kCash, SavedProgress::kCashDefault)) + " $";
