@@ -1,18 +1,24 @@
 #include "content/PlayerCars.h"
 
+#include <array>
 #include <memory>
 #include <string>
 
 #include "content/BoxModel.h"
+#include "content/WheelRig.h"
 #include "dressing/policeSirens.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
 #include "platform/render/LensFlare.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/vehicle/CameraConfig.h"
 #include "platform/vehicle/CarController.h"
 #include "platform/vehicle/CarRig.h"
+#include "platform/vehicle/DeformableBody.h"
 
 namespace pc {
 
@@ -193,10 +199,43 @@ void BuildLightBar(Scene& scene, SceneNode& body, const PlayerCarDef& def, const
   }
 }
 
+// The drivable rig: the rigid body, the body box (child "Body", which also carries
+// the deformable mesh), the four wheels and the car controller.
+CarController& BuildRig(SceneObject& root, const CarRigSettings& s) {
+  root.SetLayer(std::string_view(s.bodyLayer));
+  Rigidbody& body = root.AddComponent<Rigidbody>();
+  body.SetMass(s.mass);
+  body.SetAngularDrag(0.05f);
+  body.SetDrag(0.0f);
+
+  SceneObject& shell = root.scene()->CreateObject("Body", &root.node());
+  shell.SetLayer(std::string_view(s.bodyLayer));
+  shell.AddComponent<BoxCollider>().SetSize(s.bodySize);
+  if (s.deformable) shell.AddComponent<DeformableBody>().SetBoxMesh(s.bodySize);
+
+  WheelRigSettings wheels;
+  wheels.mounts = {Vector3{-s.halfTrack, s.mountHeight, s.halfWheelbase},
+                   Vector3{s.halfTrack, s.mountHeight, s.halfWheelbase},
+                   Vector3{-s.halfTrack, s.mountHeight, -s.halfWheelbase},
+                   Vector3{s.halfTrack, s.mountHeight, -s.halfWheelbase}};
+  wheels.radius = s.wheelRadius;
+  wheels.mass = s.wheelMass;
+  wheels.suspensionDistance = s.suspensionDistance;
+  wheels.forceAppPointDistance = s.forceAppPointDistance;
+  wheels.spring.spring = s.spring;
+  wheels.spring.damper = s.damper;
+  wheels.layer = s.wheelLayer;
+  const std::array<WheelCollider*, 4> w = WheelRig::Build(root, wheels);
+
+  CarController& car = root.AddComponent<CarController>();
+  car.SetWheels(w[0], w[1], w[2], w[3]);
+  return car;
+}
+
 Template MakeCar(const PlayerCarDef& def) {
   std::shared_ptr<CarLook> look = MakeLook(def);
   return Template(def.name, [def, look](SceneObject& root) {
-    CarController& car = CarRig::Build(root, def.rig);
+    CarController& car = BuildRig(root, def.rig);
     car.settings().topSpeed = def.topSpeed;
     car.settings().maxMotorTorque = def.maxMotorTorque;
 
