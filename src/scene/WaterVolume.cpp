@@ -20,8 +20,8 @@ bool WaterVolume::IsPlayerCarPart(Collider& collider) {
 
 void WaterVolume::OnTriggerEnter(Collider& other) {
   if (!IsPlayerCarPart(other)) return;
-  if (!holdsPlayerCar() || std::none_of(mPlayerParts.begin(), mPlayerParts.end(),
-                                        [&](const Ref<Collider>& c) { return c.get() == &other; }))
+  if (std::none_of(mPlayerParts.begin(), mPlayerParts.end(),
+                   [&](const Ref<Collider>& c) { return c.get() == &other; }))
     mPlayerParts.emplace_back(other);
   GameManager::instance->DroppedIntoWater();
 }
