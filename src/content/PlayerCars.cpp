@@ -1,18 +1,24 @@
 #include "content/PlayerCars.h"
 
+#include <array>
 #include <memory>
 #include <string>
 
 #include "content/BoxModel.h"
+#include "content/WheelRig.h"
 #include "dressing/policeSirens.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
 #include "platform/render/LensFlare.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/vehicle/CameraConfig.h"
 #include "platform/vehicle/CarController.h"
 #include "platform/vehicle/CarRig.h"
+#include "platform/vehicle/DeformableBody.h"
 
 namespace pc {
 
@@ -35,12 +41,28 @@ struct BodyShape {
   float cabin = 0.46f;
 };
 
+// How a car drives: what its engine, brakes and body give on the road. The
+// figures each car reaches on a flat straight are in the README.
+struct Performance {
+  // [Units: km/h] where the engine's governor stops pushing.
+  float topSpeed;
+  // [Units: N·m] drive torque of all driven wheels in first gear.
+  float maxMotorTorque;
+  // [Units: kW] most power at the wheels; with the air drag it sets how fast the
+  // car gains speed toward the top.
+  float maxPower;
+  // [Units: N·m] per wheel at full brake (the anti-lock keeps it within the tyre's grip).
+  float maxBrakeTorque;
+  // [Units: N s²/m²] half the air density times drag coefficient times frontal area.
+  float airDrag;
+  DriveWheels driveWheels = DriveWheels::Rear;
+};
+
 // One car's authored values. Speeds in km/h, masses in kg, distances in m.
 struct PlayerCarDef {
   const char* name;
   CarRigSettings rig;
-  float topSpeed;
-  float maxMotorTorque;
+  Performance drive;
   float cameraDistance;
   float cameraHeight;
   Livery livery;
@@ -193,12 +215,50 @@ void BuildLightBar(Scene& scene, SceneNode& body, const PlayerCarDef& def, const
   }
 }
 
+// The drivable rig: the rigid body, the body box (child "Body", which also carries
+// the deformable mesh), the four wheels and the car controller.
+CarController& BuildRig(SceneObject& root, const CarRigSettings& s) {
+  root.SetLayer(std::string_view(s.bodyLayer));
+  Rigidbody& body = root.AddComponent<Rigidbody>();
+  body.SetMass(s.mass);
+  body.SetAngularDrag(0.05f);
+  body.SetDrag(0.0f);
+
+  SceneObject& shell = root.scene()->CreateObject("Body", &root.node());
+  shell.SetLayer(std::string_view(s.bodyLayer));
+  shell.AddComponent<BoxCollider>().SetSize(s.bodySize);
+  if (s.deformable) shell.AddComponent<DeformableBody>().SetBoxMesh(s.bodySize);
+
+  WheelRigSettings wheels;
+  wheels.mounts = {Vector3{-s.halfTrack, s.mountHeight, s.halfWheelbase},
+                   Vector3{s.halfTrack, s.mountHeight, s.halfWheelbase},
+                   Vector3{-s.halfTrack, s.mountHeight, -s.halfWheelbase},
+                   Vector3{s.halfTrack, s.mountHeight, -s.halfWheelbase}};
+  wheels.radius = s.wheelRadius;
+  wheels.mass = s.wheelMass;
+  wheels.suspensionDistance = s.suspensionDistance;
+  wheels.forceAppPointDistance = s.forceAppPointDistance;
+  wheels.spring.spring = s.spring;
+  wheels.spring.damper = s.damper;
+  wheels.layer = s.wheelLayer;
+  const std::array<WheelCollider*, 4> w = WheelRig::Build(root, wheels);
+
+  CarController& car = root.AddComponent<CarController>();
+  car.SetWheels(w[0], w[1], w[2], w[3]);
+  return car;
+}
+
 Template MakeCar(const PlayerCarDef& def) {
   std::shared_ptr<CarLook> look = MakeLook(def);
   return Template(def.name, [def, look](SceneObject& root) {
-    CarController& car = CarRig::Build(root, def.rig);
-    car.settings().topSpeed = def.topSpeed;
-    car.settings().maxMotorTorque = def.maxMotorTorque;
+    CarController& car = BuildRig(root, def.rig);
+    CarSettings& tuning = car.settings();
+    tuning.topSpeed = def.drive.topSpeed;
+    tuning.maxMotorTorque = def.drive.maxMotorTorque;
+    tuning.maxPower = def.drive.maxPower;
+    tuning.maxBrakeTorque = def.drive.maxBrakeTorque;
+    tuning.airDrag = def.drive.airDrag;
+    tuning.driveWheels = def.drive.driveWheels;
 
     CameraConfig& view = root.AddComponent<CameraConfig>();
     view.SetDistance(def.cameraDistance);
@@ -246,17 +306,16 @@ std::vector<Template> PlayerCars::Templates() {
   suv.spring = 45000.0f;
   suv.damper = 5500.0f;
 
+  // A police saloon, the pursuit saloon (lighter, stronger, four-wheel drive, the
+  // quickest) and the heavy four-by-four (slow off the line, more air to push,
+  // longer stops).
+  const Performance saloon{205.0f, 1700.0f, 95.0f, 1000.0f, 0.4f};
+  const Performance pursuit{245.0f, 2200.0f, 210.0f, 1500.0f, 0.38f, DriveWheels::All};
+  const Performance fourByFour{185.0f, 2500.0f, 100.0f, 1700.0f, 0.55f, DriveWheels::All};
   const PlayerCarDef cars[kCount] = {
-      {"PoliceCruiser", cruiser, 160.0f, 2600.0f, 6.0f, 1.7f, {kBlack, kWhite, kWhite}, {}},
-      {"PoliceInterceptor",
-       interceptor,
-       200.0f,
-       3400.0f,
-       6.5f,
-       1.6f,
-       {kBlack, kWhite, kBlack},
-       {0.3f, 0.2f, 0.5f}},
-      {"PoliceSUV", suv, 150.0f, 3800.0f, 7.0f, 2.2f, {kBlack, kWhite, kWhite}, {0.24f, 0.02f, 0.42f}},
+      {"PoliceCruiser", cruiser, saloon, 6.0f, 1.7f, {kBlack, kWhite, kWhite}, {}},
+      {"PoliceInterceptor", interceptor, pursuit, 6.5f, 1.6f, {kBlack, kWhite, kBlack}, {0.3f, 0.2f, 0.5f}},
+      {"PoliceSUV", suv, fourByFour, 7.0f, 2.2f, {kBlack, kWhite, kWhite}, {0.24f, 0.02f, 0.42f}},
   };
   std::vector<Template> out;
   out.reserve(kCount);

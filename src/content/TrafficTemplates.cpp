@@ -5,6 +5,7 @@
 
 #include "content/BoxModel.h"
 #include "content/TrafficEffects.h"
+#include "content/WheelRig.h"
 #include "dressing/policeSirens.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/ProceduralClips.h"
@@ -292,35 +293,25 @@ void BuildVehicle(SceneObject& root, const VehicleKind& k, const KindLook& look)
   handler.VehicleBodyRenderer = paint;
   VehicleRefData& ref = root.AddComponent<VehicleRefData>();
 
-  const struct {
-    const char* name;
-    float x;
-    bool front;
-  } mounts[] = {
-      {"WheelFL", -1.0f, true}, {"WheelFR", 1.0f, true}, {"WheelRL", -1.0f, false}, {"WheelRR", 1.0f, false}};
-  for (const auto& m : mounts) {
-    SceneObject& mount = scene.CreateObject(m.name, &root.node());
-    mount.SetLayer(std::string_view("Wheel"));
-    // The top of the suspension, so the tyre rests on the road at half travel.
-    mount.node().SetLocalPosition(
-        {m.x * k.halfTrack, k.wheelRadius + kSuspension * 0.5f, m.front ? k.frontAxle : k.rearAxle});
-    WheelCollider& wheel = mount.AddComponent<WheelCollider>();
-    wheel.SetRadius(k.wheelRadius);
-    wheel.SetMass(k.mass / 40.0f);
-    wheel.SetSuspensionDistance(kSuspension);
-    wheel.SetForceAppPointDistance(k.wheelRadius + kPushTowardMass * (massHeight - k.wheelRadius));
-    JointSpring spring = wheel.suspensionSpring();
-    spring.spring = k.mass * 30.0f;
-    spring.damper = k.mass * 3.5f;
-    wheel.SetSuspensionSpring(spring);
-
-    SceneObject& tyre = scene.CreateObject(std::string(m.name) + "Model", &mount.node());
+  WheelRigSettings rig;
+  rig.mounts = {Vector3{-k.halfTrack, 0.0f, k.frontAxle}, Vector3{k.halfTrack, 0.0f, k.frontAxle},
+                Vector3{-k.halfTrack, 0.0f, k.rearAxle}, Vector3{k.halfTrack, 0.0f, k.rearAxle}};
+  // The top of the suspension, so the tyre rests on the road at half travel.
+  for (Vector3& mount : rig.mounts) mount.y = k.wheelRadius + kSuspension * 0.5f;
+  rig.radius = k.wheelRadius;
+  rig.mass = k.mass / 40.0f;
+  rig.suspensionDistance = kSuspension;
+  rig.forceAppPointDistance = k.wheelRadius + kPushTowardMass * (massHeight - k.wheelRadius);
+  rig.spring.spring = k.mass * 30.0f;
+  rig.spring.damper = k.mass * 3.5f;
+  WheelRig::Build(root, rig, [&](int index, SceneObject& mount, WheelCollider& wheel) {
+    SceneObject& tyre = scene.CreateObject(std::string(WheelRig::kNames[index]) + "Model", &mount.node());
     tyre.node().SetLocalPosition({0.0f, -kSuspension * 0.5f, 0.0f});
     tyre.AddComponent<MeshRenderer>(look.tyre, look.tyrePaint);
     ref.Wheels.emplace_back(tyre);
-    (m.front ? handler.Config.FrontWheels : handler.Config.RearWheels).emplace_back(wheel);
+    (index < 2 ? handler.Config.FrontWheels : handler.Config.RearWheels).emplace_back(wheel);
     handler.Config.WheelTransforms.emplace_back(tyre);
-  }
+  });
 
   ref.HazardLightsOff = HazardLights(scene, root.node(), "HazardsOff", look, look.lampOff);
   SceneObject& lit = HazardLights(scene, root.node(), "HazardsOn", look, look.lampOn);

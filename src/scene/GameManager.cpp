@@ -1,5 +1,7 @@
 #include "scene/GameManager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "ads/AdManager.h"
@@ -9,8 +11,11 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/math/Mathf.h"
 #include "platform/os/Application.h"
 #include "platform/os/Screen.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIPanel.h"
@@ -23,6 +28,7 @@
 #include "props/UnfreezeManager.h"
 #include "scene/PlayerCarAdditions.h"
 #include "scene/SavedProgress.h"
+#include "traffic/LaneBezierHandler.h"
 #include "traffic/TrafficLaneManager.h"
 
 namespace pc {
@@ -97,6 +103,7 @@ void GameManager::Start() {
   if (UnfreezeManager::Instance) UnfreezeManager::Instance->ShowAllPhysicalObjects();
   CreateTraffic();
   StartFuelTimer();
+  MeasureWorld();
   if (AdManager::instance) {
     AdManager::instance->RequestInterstitial(false);
     AdManager::instance->RequestBanner(BannerAdSizes::IABMediumRectangle_300x250, AdPosition::Center, true);
@@ -165,8 +172,7 @@ void GameManager::DestroyTraffic() {
 // Cash and sound
 
 void GameManager::UpdateCash(int amount) {
-  const int cash = SavedProgress::GetInt(SavedProgress::kCash, SavedProgress::kCashDefault) + amount;
-  SavedProgress::SetInt(SavedProgress::kCash, cash);
+  SavedProgress::AddCash(amount);
   if (CashText)
     CashText->text =
         std::to_string(SavedProgress::GetInt(SavedProgress::kCash, SavedProgress::kCashDefault)) + " $";
@@ -200,6 +206,7 @@ void GameManager::Update() {
     // The gauge clamps at 1, so this is met exactly.
     if (Fill(fill_Image) == 1.0f) fillfuel();
   }
+  CatchCarOutsideWorld();
 }
 
 void GameManager::Pause_Resume() {
@@ -417,6 +424,7 @@ Routine GameManager::Fade_In_Out() {
   co_await WaitForSeconds{1.0f};
   ReSpawn();
   ResetCar();
+  SettleRespawnedCar();
   co_await WaitForSeconds{1.5f};
   SetShowing(blackScreen, false);
   if (CarController* car = playerCar()) car->StartEngine();
@@ -427,6 +435,7 @@ void GameManager::ReSpawn() {
   SceneObject* car = CurrentPlayerVehicle.get();
   if (car) {
     const Vector3 from = car->node().position();
+    mFellAt = from;
     Dist.resize(Respawn_Objects.size());
     int best = -1;
     for (size_t i = 0; i < Respawn_Objects.size(); ++i) {
@@ -443,6 +452,98 @@ void GameManager::ReSpawn() {
     }
   }
   SetChaseCameraEnabled(true);
+}
+
+void GameManager::SettleRespawnedCar() {
+  SceneObject* car = CurrentPlayerVehicle.get();
+  if (!car) return;
+  // Whatever speed it fell in with is gone: a car put back on the quay at speed,
+  // facing the water, drives straight back in.
+  if (Rigidbody* body = car->GetComponent<Rigidbody>(); body && !body->isKinematic()) {
+    body->SetVelocity(Vector3::zero());
+    body->SetAngularVelocity(Vector3::zero());
+  }
+  float heading = 0.0f;
+  if (LaneHeadingNear(car->node().position(), mFellAt, heading))
+    car->node().SetRotation(Quaternion::Euler(0.0f, heading, 0.0f));
+}
+
+bool GameManager::LaneHeadingNear(const Vector3& at, const Vector3& awayFrom, float& heading) const {
+  TrafficLaneManager* traffic = TrafficLaneManager::Instance.get();
+  if (!traffic || !traffic->ActiveMapTrafficData) return false;
+  // Lanes are sampled about every 2 m; a respawn needs a direction, not a point.
+  constexpr float kSampleSpacing = 2.0f;
+  float bestSqr = kLaneSearchRadius * kLaneSearchRadius;
+  Vector3 bestAlong = Vector3::zero();
+  for (TrafficRoadData& road : traffic->ActiveMapTrafficData->RoadData) {
+    // Intersection pieces turn; a car put there would face across the junction.
+    if (road.IntersectionID >= 0) continue;
+    for (TrafficLaneData& lane : road.Lanes) {
+      LaneBezierHandler* curve = lane.Bezier.get();
+      if (!curve) continue;
+      const float length = curve->GetLength(10, false);
+      const int samples = std::clamp(static_cast<int>(std::ceil(length / kSampleSpacing)), 1, 1000);
+      for (int i = 0; i <= samples; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(samples);
+        const Vector3 p = curve->GetPosition(t, true);
+        if (std::fabs(p.y - at.y) > kLaneSearchHeight) continue;
+        const float sqr = (p.x - at.x) * (p.x - at.x) + (p.z - at.z) * (p.z - at.z);
+        if (sqr >= bestSqr) continue;
+        const Vector3 v = curve->GetVelocity(t);
+        const Vector3 flat{v.x, 0.0f, v.z};
+        if (flat.sqrMagnitude() < 1e-6f) continue;
+        bestSqr = sqr;
+        bestAlong = flat;
+      }
+    }
+  }
+  if (bestAlong == Vector3::zero()) return false;
+  // The lane's own direction unless it leads back toward the water.
+  const Vector3 away{at.x - awayFrom.x, 0.0f, at.z - awayFrom.z};
+  if (Vector3::Dot(bestAlong, away) < 0.0f) bestAlong = -bestAlong;
+  heading = std::atan2(bestAlong.x, bestAlong.z) * Mathf::Rad2Deg;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Leaving the world
+
+void GameManager::MeasureWorld() {
+  Scene* scene = owner().scene();
+  if (!scene) return;
+  bool any = false;
+  Bounds world;
+  for (Collider* collider : scene->FindObjectsOfType<Collider>()) {
+    // Bodies move (traffic parks far under the map); the map is what stands still.
+    if (collider->attachedRigidbody()) continue;
+    const Bounds b = collider->bounds();
+    if (!any) {
+      world = b;
+      any = true;
+    } else {
+      world.Encapsulate(b);
+    }
+  }
+  mWorldMeasured = any;
+  if (!any) return;
+  WorldBounds = world;
+  KillHeight = world.min().y - kKillMargin;
+}
+
+void GameManager::CatchCarOutsideWorld() {
+  if (respawingOnce || !mWorldMeasured) return;
+  SceneObject* car = CurrentPlayerVehicle.get();
+  if (!car) return;
+  const Vector3 p = car->node().position();
+  const Vector3 lo = WorldBounds.min(), hi = WorldBounds.max();
+  const bool below = p.y < KillHeight;
+  const bool outside = p.x < lo.x - kOutsideMargin || p.x > hi.x + kOutsideMargin ||
+                       p.z < lo.z - kOutsideMargin || p.z > hi.z + kOutsideMargin;
+  // A position gone to NaN is outside everything as well.
+  const bool lost = !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z);
+  if (!below && !outside && !lost) return;
+  Log::Info("The player car left the world; taking it back to land");
+  DroppedIntoWater();
 }
 
 }  // namespace pc

@@ -8,6 +8,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Template.h"
+#include "platform/math/Bounds.h"
 
 namespace pc {
 
@@ -116,6 +117,20 @@ class GameManager : public Component {
   // The game's own store page, opened by the quit dialog's rate button.
   std::string StorePageURL;
 
+  // A car that leaves the world is taken back like one that fell into water: below
+  // KillHeight, or beyond WorldBounds by more than kOutsideMargin on the ground
+  // plane. Both come from the map's static geometry (ground, buildings, water)
+  // when the scene starts. [Units: m]
+  static constexpr float kKillMargin = 15.0f;
+  static constexpr float kOutsideMargin = 50.0f;
+  float KillHeight = -1.0e9f;
+  Bounds WorldBounds;
+  // After a respawn the car faces along the nearest lane when one passes within
+  // this distance of the respawn point on the ground plane, and within
+  // kLaneSearchHeight above or below it. [Units: m]
+  static constexpr float kLaneSearchRadius = 40.0f;
+  static constexpr float kLaneSearchHeight = 6.0f;
+
   void Awake() override;
   void Start() override;
   void Update() override;
@@ -155,6 +170,14 @@ class GameManager : public Component {
   // Water.
   void DroppedIntoWater();
   void ReSpawn();
+  // The world limits from the scene's static colliders (see KillHeight).
+  void MeasureWorld();
+  // Starts the respawn when the car is below the kill height or outside the world.
+  void CatchCarOutsideWorld();
+  // [Units: deg] The heading along the nearest lane of the active traffic map at
+  // `at` (see kLaneSearchRadius), pointing away from `awayFrom`; false when no
+  // lane is near enough.
+  bool LaneHeadingNear(const Vector3& at, const Vector3& awayFrom, float& heading) const;
 
   // Helpers for the scene and tests.
   CarController* playerCar() const;
@@ -164,6 +187,9 @@ class GameManager : public Component {
  private:
   Routine wait_advert();
   Routine Fade_In_Out();
+  // After the reset of a respawn: the car stands still, facing along the nearest
+  // lane away from where it fell when there is one.
+  void SettleRespawnedCar();
   void StartFuelTimer();
   void PlayClick(float volume);
   void CreatePlayerCar(const Vector3& position, const Quaternion& rotation);
@@ -172,6 +198,9 @@ class GameManager : public Component {
 
   bool mTrafficBoundLogged = false;
   bool mNoRespawnLogged = false;
+  bool mWorldMeasured = false;
+  // Where the car was when the respawn took it out. [Units: m]
+  Vector3 mFellAt;
 };
 
 }  // namespace pc

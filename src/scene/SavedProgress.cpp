@@ -1,5 +1,8 @@
 #include "scene/SavedProgress.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/store/KeyValueStore.h"
 
 namespace pc {
@@ -31,8 +34,15 @@ void SavedProgress::SetPlayerNo(int carIndex) { SetInt(kPlayerNo, carIndex); }
 int SavedProgress::Cash() { return GetInt(kCash, kCashDefault); }
 
 int SavedProgress::AddCash(int delta) {
-  SetInt(kCash, GetInt(kCash, kCashDefault) + delta);
+  SetInt(kCash, SaturatingAdd(GetInt(kCash, kCashDefault), delta));
   return Cash();
+}
+
+int SavedProgress::SaturatingAdd(int value, int delta) {
+  // Widened, so the sum itself cannot overflow before it is clamped.
+  const long long sum = static_cast<long long>(value) + static_cast<long long>(delta);
+  return static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
 }
 
 int SavedProgress::Sound() { return GetInt(kSound, kSoundDefault); }

@@ -51,7 +51,10 @@ class SavedProgress {
 
   static int Cash();
   // Read-modify-write on the store; returns the cash read back after the write.
+  // The sum stops at the limits of the stored 32-bit int instead of wrapping.
   static int AddCash(int delta);
+  // value + delta, held at the int limits.
+  static int SaturatingAdd(int value, int delta);
 
   // The stored switch: 1 is on, any other value is off.
   static int Sound();

@@ -162,5 +162,20 @@ TEST_F(RespawnTest, ThePlayerCarEnteringTheWaterStartsTheRespawnAndOtherBodiesDo
   EXPECT_GT(Vector3::Distance(carNode().position(), water), 20.0f) << "back on land";
 }
 
+TEST_F(RespawnTest, TheKillHeightAndTheWorldsEdgeComeFromTheMapItself) {
+  Start();
+  const Bounds water = Object("Water").GetComponent<Collider>()->bounds();
+  // Just under the deepest static thing of the map, not under some far-off parking spot.
+  EXPECT_LT(gm->KillHeight, water.min().y);
+  EXPECT_GT(gm->KillHeight, water.min().y - 40.0f);
+  EXPECT_TRUE(gm->WorldBounds.Contains(water.center));
+  for (const Ref<SceneObject>& point : gm->Respawn_Objects)
+    EXPECT_TRUE(gm->WorldBounds.Contains(point->node().position())) << point->name();
+  EXPECT_TRUE(gm->WorldBounds.Contains(carNode().position()));
+  EXPECT_FALSE(gm->respawingOnce);
+  rt.Seconds(1.0f);
+  EXPECT_FALSE(gm->respawingOnce) << "a car on the road is inside the world";
+}
+
 }  // namespace
 }  // namespace pc

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "platform/core/Log.h"
@@ -160,6 +161,36 @@ TEST_F(SavedProgressTest, FloatKeyReadAsIntGivesTheDefault) {
   EXPECT_EQ(SavedProgress::GetInt("HighJump", 9), 9);
   SavedProgress::SetInt("Cash", 500);
   EXPECT_EQ(SavedProgress::GetFloat("Cash", 0.5f), 0.5f);
+}
+
+TEST_F(SavedProgressTest, CashStopsAtTheIntLimitsInsteadOfWrapping) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  struct Case {
+    const char* what;
+    int stored;
+    int delta;
+    int expected;
+  };
+  const Case cases[] = {
+      {"a pickup near the top stops at the top", 2147483600, 50, kMax},
+      {"a pickup at the top stays there", kMax, 50, kMax},
+      {"the largest gain at the top", kMax, kMax, kMax},
+      {"a pickup that just fits", kMax - 50, 50, kMax},
+      {"a price near the bottom stops at the bottom", kMin + 10, -500, kMin},
+      {"the largest loss at the bottom", kMin, kMin, kMin},
+      {"a loss that just fits", kMin + 500, -500, kMin},
+      {"an ordinary pickup", 100, 50, 150},
+      {"an ordinary price", 1000, -750, 250},
+      {"down through zero", 20, -50, -30},
+      {"nothing added", 123, 0, 123},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SavedProgress::SetInt(SavedProgress::kCash, c.stored);
+    EXPECT_EQ(SavedProgress::AddCash(c.delta), c.expected);
+    EXPECT_EQ(SavedProgress::GetInt(SavedProgress::kCash, 0), c.expected);
+  }
 }
 
 }  // namespace

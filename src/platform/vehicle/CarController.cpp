@@ -30,6 +30,8 @@ constexpr float kLimiterBand = 0.04f;
 constexpr float kAssistMinSpeed = 3.0f;
 // Share of the tyre's grip the anti-lock brakes use.
 constexpr float kAntiLockShare = 0.95f;
+// Below this ground speed the power limit no longer applies. [Units: m/s]
+constexpr float kPowerMinSpeed = 3.0f;
 // Heading change of the car reset. [Units: deg]
 constexpr float kResetTurn = 10.0f;
 }  // namespace
@@ -246,7 +248,8 @@ void CarController::FixedUpdate() {
       drive = mInput.throttle;
   }
   UpdateGear(forwardKmh);
-  const float torque = DriveTorque(drive, forwardKmh);
+  float torque = DriveTorque(drive, forwardKmh);
+  if (mSettings.maxPower > 0.0f && torque > 0.0f) torque = std::min(torque, PowerLimit(drive, along));
 
   // Steering: a narrower lock at speed, eased in at the steering rate.
   const float speedShare = Mathf::Clamp01(std::fabs(forwardKmh) / std::max(mSettings.topSpeed, 1.0f));
@@ -295,7 +298,8 @@ void CarController::FixedUpdate() {
     float brakeTorque = brake * mSettings.maxBrakeTorque;
     // Anti-lock: the foot brake never asks more than the tyre holds, so the car stops straight.
     if (mSettings.antiLock && grounded) brakeTorque = std::min(brakeTorque, grip * kAntiLockShare);
-    if (coasting) brakeTorque = mSettings.coastBrakeTorque;
+    // Rolling freely only the tyres' rolling resistance holds the wheel back.
+    if (coasting) brakeTorque = grounded ? mSettings.rollingResistance * hit.force * wheel->radius() : 0.0f;
     if (handbraked) brakeTorque = std::max(brakeTorque, mSettings.handbrakeTorque);
     wheel->SetBrakeTorque(brakeTorque);
     wheel->SetSteerAngle(w.front ? mSteerAngle : 0.0f);
@@ -312,6 +316,23 @@ void CarController::FixedUpdate() {
     if (grounded)
       body->AddForce(-node().up() * (mSettings.downforce * velocity.sqrMagnitude()), ForceMode::Force);
   }
+}
+
+float CarController::PowerLimit(float drive, float groundSpeed) const {
+  float radius = 0.0f;
+  int driven = 0;
+  for (const Wheel& w : mWheels) {
+    const bool isDriven =
+        mSettings.driveWheels == DriveWheels::All || (mSettings.driveWheels == DriveWheels::Front) == w.front;
+    if (!isDriven || !w.collider) continue;
+    radius += w.collider->radius();
+    ++driven;
+  }
+  if (driven == 0) return 0.0f;
+  radius /= static_cast<float>(driven);
+  // Power is force times speed; below a walking pace the gear's torque decides.
+  const float speed = std::max(std::fabs(groundSpeed), kPowerMinSpeed);
+  return drive * mSettings.maxPower * 1000.0f * mHandling.powerFactor * radius / speed;
 }
 
 float CarController::TractionControl(const WheelCollider& wheel, float motor, bool grounded, float grip,

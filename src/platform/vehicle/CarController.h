@@ -37,11 +37,18 @@ struct CarSettings {
   float maxBrakeTorque = 1500.0f;
   // On each rear wheel while the handbrake is held. [Units: N·m]
   float handbrakeTorque = 4000.0f;
-  // Per wheel with no pedal pressed: rolling resistance and engine braking. [Units: N·m]
-  float coastBrakeTorque = 60.0f;
+  // The engine's most power at the wheels: above the speed where the gear's
+  // torque would pass it, the drive falls off as power / speed, so a car pulls
+  // hard away and ever less toward its top speed. 0: no limit. [Units: kW] [Limit: >= 0]
+  float maxPower = 0.0f;
+  // Rolling resistance of the tyres: the share of each wheel's load that holds
+  // it back while no pedal is pressed; with the air drag below it is all that
+  // slows a car rolling freely. [Limit: >= 0] (0.01-0.015 for road tyres)
+  float rollingResistance = 0.013f;
   // The foot brake never locks a wheel.
   bool antiLock = true;
-  // Air resistance: force per (m/s)^2 against the direction of travel. [Units: N s²/m²]
+  // Air resistance: force per (m/s)^2 against the direction of travel, half the
+  // air density times the drag coefficient times the frontal area. [Units: N s²/m²]
   float airDrag = 0.4f;
   DriveWheels driveWheels = DriveWheels::Rear;
   // Steering lock at a standstill, and the lock that speed-sensitive steering
@@ -154,6 +161,9 @@ class CarController : public Component {
   void ApplyFriction();
   void UpdateGear(float forwardKmh);
   float DriveTorque(float drive, float forwardKmh) const;
+  // The drive torque of all driven wheels together that the engine's power
+  // allows at this ground speed. [Units: N·m, m/s]
+  float PowerLimit(float drive, float groundSpeed) const;
   // The drive torque a wheel may take: none while it spins ahead of the ground,
   // at most the preset's share of the tyre's grip. [Units: N·m, m/s]
   float TractionControl(const WheelCollider& wheel, float motor, bool grounded, float grip,
