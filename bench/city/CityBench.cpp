@@ -49,6 +49,19 @@ void BM_LoadCityMap(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadCityMap)->Unit(benchmark::kMillisecond);
 
+// The checks of a map in memory alone (what the loader runs after reading, and
+// the map tool before writing).
+void BM_CheckCityMap(benchmark::State& state) {
+  MapLoadResult loaded = MapLoader::LoadText(ShippedText(), "city.json");
+  if (!loaded.ok) state.SkipWithError(loaded.error.c_str());
+  for (auto _ : state) {
+    std::string fault = MapLoader::Validate(loaded.map);
+    if (!fault.empty()) state.SkipWithError(fault.c_str());
+    benchmark::DoNotOptimize(fault);
+  }
+}
+BENCHMARK(BM_CheckCityMap)->Unit(benchmark::kMicrosecond);
+
 // Meshes, colliders, lane objects and placements, then the first frame (which
 // wakes the lanes and puts the colliders into the physics world).
 void BM_BuildCityScene(benchmark::State& state) {
