@@ -7,13 +7,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "city/CityMeshBuilder.h"
+#include "city/MapLoader.h"
+#include "city/MapWriter.h"
 #include "citygen/CityGenerator.h"
 #include "content/CityContent.h"
 #include "platform/core/Engine.h"
 #include "platform/nav/NavMesh.h"
-#include "traffic/CityMeshBuilder.h"
-#include "traffic/MapLoader.h"
-#include "traffic/MapWriter.h"
 
 namespace pc {
 namespace {

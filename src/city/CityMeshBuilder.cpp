@@ -1,6 +1,8 @@
-#include "traffic/CityMeshBuilder.h"
+#include "city/CityMeshBuilder.h"
 
 #include <cmath>
+
+#include "city/MapLimits.h"
 
 namespace pc {
 
@@ -58,6 +60,11 @@ void AddMarking(const MarkingLine& line, std::vector<Vector3>& vertices, std::ve
     triangles.insert(triangles.end(), {base, base + 2, base + 3, base, base + 3, base + 1});
   };
   // Walk the polyline, switching between paint and gap every dash / gap metres.
+  // A checked map paints at most kMaxDashesPerLine dashes: each step ends a dash,
+  // a gap or a segment, so the steps are capped just above that, and a line that
+  // skipped the checks (dashes too short for floats to advance) still ends.
+  const size_t maxSteps = 2 * (MapLimits::kMaxDashesPerLine + 1) + line.points.size();
+  size_t steps = 0;
   bool painting = true;
   float left = solid ? INFINITY : line.dash;
   for (size_t i = 0; i + 1 < line.points.size(); ++i) {
@@ -65,6 +72,7 @@ void AddMarking(const MarkingLine& line, std::vector<Vector3>& vertices, std::ve
     const Vector3 b = line.points[i + 1];
     float segment = Vector3::Distance(a, b);
     while (segment > 1e-4f) {
+      if (++steps > maxSteps) return;
       float step = std::fmin(left, segment);
       Vector3 end = a + (b - a).normalized() * step;
       if (painting) quad(a, end);
