@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <system_error>
@@ -42,6 +43,13 @@ std::string Number(float value) {
   char buffer[32];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof(buffer), value);
   return ec == std::errc() ? std::string(buffer, end) : std::to_string(value);
+}
+
+// A count too large for any integer type still reads as digits.
+std::string WholeNumber(double value) {
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.0f", value);
+  return buffer;
 }
 
 // Where a value stands in the file ("TrafficData[0].RoadData[3].name"): a
@@ -243,7 +251,7 @@ class LimitChecker {
       // Names, kinds and layers are checked by what they name.
     } else if constexpr (requires { value.size(); value[0]; }) {
       using Item = std::remove_cvref_t<decltype(value[0])>;
-      if constexpr (requires { value.reserve(0); }) {
+      if constexpr (requires { value.capacity(); }) {  // a list, not a fixed array
         constexpr size_t kMax = MapLimits::MaxItems<Item>();
         if (value.size() > kMax)
           Fail(at, "holds " + std::to_string(value.size()) + " entries, more than the " + std::to_string(kMax) +
@@ -291,7 +299,7 @@ void CheckDashes(const MarkingLine& line, const std::string& place) {
   for (size_t i = 0; i + 1 < line.points.size(); ++i) length += Vector3::Distance(line.points[i], line.points[i + 1]);
   const double dashes = std::ceil(length / (static_cast<double>(line.dash) + line.gap));
   if (dashes > static_cast<double>(MapLimits::kMaxDashesPerLine))
-    Fail(place, "would paint " + Number(static_cast<float>(dashes)) + " dashes, more than the " +
+    Fail(place, "would paint " + WholeNumber(dashes) + " dashes, more than the " +
                     std::to_string(MapLimits::kMaxDashesPerLine) + " of a line");
 }
 
