@@ -1,5 +1,6 @@
 #include "city/CityMeshBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "city/MapLimits.h"
@@ -13,8 +14,11 @@ constexpr float kUvScale = 0.25f;  // one texture repeat per 4 m
 void AddStrip(const SurfaceStrip& strip, std::vector<Vector3>& vertices, std::vector<Vector2>* uvs,
               std::vector<int>& triangles) {
   int base = static_cast<int>(vertices.size());
+  // Rows pair left[i] with right[i]; a ragged strip (refused by the map checks)
+  // builds only its paired rows.
+  const size_t rows = std::min(strip.left.size(), strip.right.size());
   float along = 0.0f;
-  for (size_t i = 0; i < strip.left.size(); ++i) {
+  for (size_t i = 0; i < rows; ++i) {
     if (i > 0) along += Vector3::Distance(strip.left[i - 1], strip.left[i]);
     vertices.push_back(strip.left[i]);
     vertices.push_back(strip.right[i]);
@@ -24,7 +28,7 @@ void AddStrip(const SurfaceStrip& strip, std::vector<Vector3>& vertices, std::ve
       uvs->emplace_back(across * kUvScale, along * kUvScale);
     }
   }
-  for (int i = 0; i + 1 < static_cast<int>(strip.left.size()); ++i) {
+  for (int i = 0; i + 1 < static_cast<int>(rows); ++i) {
     int l0 = base + 2 * i, r0 = l0 + 1, l1 = l0 + 2, r1 = l0 + 3;
     triangles.insert(triangles.end(), {l0, l1, r1, l0, r1, r0});
   }

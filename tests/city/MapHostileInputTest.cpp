@@ -111,6 +111,8 @@ TEST(MapHostileInputTest, AHostileMapIsRefusedNamingFileAndPlaceAndItsMeshesStil
          m.surfaces[0].markings[0].points.back().z = 1e30f;
        },
        {}, "surfaces[0].markings[0].points[1][2]: is 1e+30"},
+      {"a ragged strip", [](CityMap& m) { m.surfaces[0].strips[0].left.push_back({-2, 0, 100}); }, {},
+       "surfaces[0].strips[0]: left holds 3 points but right holds 2"},
       {"a link to /dev/zero", {}, [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
        "is not a regular file (a device, pipe or socket), not a map file"},
       {"a pipe", {}, [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
