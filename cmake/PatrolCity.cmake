@@ -1,7 +1,7 @@
 # Helpers shared by every folder: one library target per folder, our own code
 # built with warnings as errors, third-party headers included as system headers.
 
-set(PC_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wno-missing-field-initializers -Werror)
+set(PC_WARNINGS -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> -Wno-missing-field-initializers -Werror)
 
 if(PC_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -7,14 +7,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "city/CityMeshBuilder.h"
+#include "city/MapLoader.h"
+#include "city/MapWriter.h"
 #include "citygen/CityGenerator.h"
 #include "content/CityContent.h"
 #include "platform/core/Engine.h"
 #include "platform/nav/NavMesh.h"
 #include "platform/systems/EngineSystems.h"
-#include "traffic/CityMeshBuilder.h"
-#include "traffic/MapLoader.h"
-#include "traffic/MapWriter.h"
 
 namespace pc {
 namespace {
@@ -49,6 +49,19 @@ void BM_LoadCityMap(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_LoadCityMap)->Unit(benchmark::kMillisecond);
+
+// The checks of a map in memory alone (what the loader runs after reading, and
+// the map tool before writing).
+void BM_CheckCityMap(benchmark::State& state) {
+  MapLoadResult loaded = MapLoader::LoadText(ShippedText(), "city.json");
+  if (!loaded.ok) state.SkipWithError(loaded.error.c_str());
+  for (auto _ : state) {
+    std::string fault = MapLoader::Validate(loaded.map);
+    if (!fault.empty()) state.SkipWithError(fault.c_str());
+    benchmark::DoNotOptimize(fault);
+  }
+}
+BENCHMARK(BM_CheckCityMap)->Unit(benchmark::kMicrosecond);
 
 // Meshes, colliders, lane objects and placements, then the first frame (which
 // wakes the lanes and puts the colliders into the physics world).

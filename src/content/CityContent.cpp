@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "city/CityMeshBuilder.h"
 #include "content/CityNavigation.h"
 #include "content/Looks.h"
 #include "platform/core/Scene.h"
@@ -16,7 +17,6 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshBuilder.h"
 #include "platform/render/MeshRenderer.h"
-#include "traffic/CityMeshBuilder.h"
 #include "traffic/LaneNetworkBuilder.h"
 
 #ifndef PC_ASSET_DIR_DEFAULT

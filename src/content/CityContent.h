@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "city/CityMap.h"
+#include "city/MapLoader.h"
 #include "platform/math/Vector3.h"
-#include "traffic/CityMap.h"
-#include "traffic/MapLoader.h"
 #include "traffic/MapTrafficData.h"
 
 namespace pc {

@@ -1,10 +1,10 @@
 #include "content/CityNavigation.h"
 
+#include "city/CityMap.h"
+#include "city/CityMeshBuilder.h"
 #include "platform/core/Log.h"
 #include "platform/files/DataFolder.h"
 #include "platform/nav/NavMesh.h"
-#include "traffic/CityMap.h"
-#include "traffic/CityMeshBuilder.h"
 
 namespace pc {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "traffic/CityMap.h"
+#include "traffic/BakedTrafficMap.h"
 #include "traffic/MapTrafficData.h"
 
 namespace pc {

@@ -10,12 +10,12 @@
 #include <sstream>
 
 #include "HeadlessRuntime.h"
+#include "city/CityMeshBuilder.h"
+#include "city/MapLoader.h"
+#include "city/MapWriter.h"
 #include "citygen/CityGenerator.h"
 #include "traffic/Bezier.h"
-#include "traffic/CityMeshBuilder.h"
 #include "traffic/LaneNetworkBuilder.h"
-#include "traffic/MapLoader.h"
-#include "traffic/MapWriter.h"
 
 namespace pc {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "HeadlessRuntime.h"
-#include "SmallCityMap.h"
+#include "SmallTrafficMap.h"
 #include "traffic/LaneNetworkBuilder.h"
 
 namespace pc {
@@ -9,13 +9,13 @@ namespace {
 
 TEST(LaneNetworkBuilderTest, LanesWakeWithTheMapsCachedDataAndTheirNodesInPlace) {
   test::HeadlessRuntime rt;
-  CityMap map = test::SmallCityMap();
+  const BakedTrafficMap traffic = test::SmallTrafficMap();
   MapTrafficData network;
   rt.Load("City", [&](Scene& s) {
     SceneObject& root = s.CreateObject("Traffic");
-    network = LaneNetworkBuilder::Build(s, map.TrafficData[0], &root.node());
+    network = LaneNetworkBuilder::Build(s, traffic, &root.node());
   });
-  const auto& baked = map.TrafficData[0].RoadData;
+  const auto& baked = traffic.RoadData;
   ASSERT_EQ(network.RoadCount, 2);
   ASSERT_EQ(network.RoadData.size(), 2u);
   for (size_t r = 0; r < baked.size(); ++r) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "TrafficVehicleWorld.h"
-#include "traffic/CityMap.h"
+#include "traffic/BakedTrafficMap.h"
 #include "traffic/LaneBezierHandler.h"
 #include "traffic/LaneNetworkBuilder.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "traffic/CityMap.h"
+#include "city/CityMap.h"
 
 namespace pc {
 

@@ -2,7 +2,7 @@
 
 #include "platform/math/Quaternion.h"
 #include "platform/math/Vector3.h"
-#include "traffic/CityMap.h"
+#include "traffic/BakedTrafficMap.h"
 
 namespace pc {
 

@@ -7,9 +7,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include "city/MapLoader.h"
+#include "city/MapWriter.h"
 #include "citygen/CityGenerator.h"
-#include "traffic/MapLoader.h"
-#include "traffic/MapWriter.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Lays out the city and bakes its traffic network, surfaces and placements into a map file."};

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "traffic/CityMap.h"
+#include "city/CityMap.h"
 
 namespace pc {
 
@@ -17,8 +17,10 @@ struct MapLoadResult {
 // Reads a baked city from its map file and checks it before anyone builds a
 // scene from it: the format name and version, every field's presence and type,
 // every count against the length of the list it counts, every joint against the
-// lanes that exist, every lane's road id against its own road, and every number
-// for being finite. The first fault ends the read with an error such as
+// lanes that exist, every lane's road id against its own road, every number for
+// being finite, and every point, size and list against the limits of
+// MapLimits.h. The file must be a regular file of at most
+// MapLimits::kMaxFileBytes. The first fault ends the read with an error such as
 //   "city.json: TrafficData[0].RoadData[12].Lanes[1].JointLanes[0]: names road 900, which does not exist (the map has 310 roads)"
 // and nothing of the broken map is returned. Never throws.
 class MapLoader {
@@ -31,7 +33,8 @@ class MapLoader {
   // loader runs after reading, and the map tool before writing): joints name
   // existing lanes, each lane's RoadID is its road's index, control point counts
   // are 0..2, rotations are unit length, surfaces have known layers and whole
-  // geometry, road surfaces exist, and there are 1 to 6 respawn points.
+  // geometry, road surfaces exist, there are 1 to 6 respawn points, and no
+  // point, size, dash or list goes beyond MapLimits.
   // Returns the first fault as "<place>: <problem>", or an empty string.
   static std::string Validate(const CityMap& map);
 };

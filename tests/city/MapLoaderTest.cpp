@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "SmallCityMap.h"
-#include "traffic/MapLoader.h"
-#include "traffic/MapWriter.h"
+#include "city/MapLoader.h"
+#include "city/MapWriter.h"
 
 namespace pc {
 namespace {
@@ -29,7 +29,8 @@ TEST(MapLoaderTest, AMapReadsBackBitForBit) {
   map.TrafficData[0].RoadData[0].Lanes[0].CachedLength = std::numeric_limits<float>::max();
   map.TrafficData[0].RoadData[0].Lanes[1].CachedLength = std::numeric_limits<float>::denorm_min();
   map.buildings[0].yaw = std::numeric_limits<float>::min();
-  map.buildings[0].centre = {1e-7f, -1.0f / 7.0f, 16777215.0f};
+  // 2^16 - 2^-8 needs every bit of a float and lies inside the world's limit.
+  map.buildings[0].centre = {1e-7f, -1.0f / 7.0f, 65535.99609375f};
   std::string text = MapWriter::ToText(map);
   MapLoadResult result = MapLoader::LoadText(text);
   ASSERT_TRUE(result.ok) << result.error;

@@ -5,14 +5,16 @@
 #include "platform/math/Vector3.h"
 #include "platform/nav/NavMeshGeometry.h"
 #include "platform/render/Mesh.h"
-#include "traffic/CityMap.h"
+#include "city/CityMap.h"
 
 namespace pc {
 
 // Turns the baked surfaces of a city into triangles: render meshes (submesh 0
 // the surface, submesh 1 its painted markings), collider geometry (the surface
 // only) and the drivable surface the navigation mesh is built from. All in world
-// coordinates; triangles wind clockwise seen from the side they face.
+// coordinates; triangles wind clockwise seen from the side they face. Meant for
+// checked maps (MapLoader), and ends on any map: a marking line paints at most
+// MapLimits::kMaxDashesPerLine dashes.
 class CityMeshBuilder {
  public:
   // [Units: m] Markings float this far above their surface.

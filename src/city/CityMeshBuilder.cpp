@@ -1,6 +1,9 @@
-#include "traffic/CityMeshBuilder.h"
+#include "city/CityMeshBuilder.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "city/MapLimits.h"
 
 namespace pc {
 
@@ -11,8 +14,11 @@ constexpr float kUvScale = 0.25f;  // one texture repeat per 4 m
 void AddStrip(const SurfaceStrip& strip, std::vector<Vector3>& vertices, std::vector<Vector2>* uvs,
               std::vector<int>& triangles) {
   int base = static_cast<int>(vertices.size());
+  // Rows pair left[i] with right[i]; a ragged strip (refused by the map checks)
+  // builds only its paired rows.
+  const size_t rows = std::min(strip.left.size(), strip.right.size());
   float along = 0.0f;
-  for (size_t i = 0; i < strip.left.size(); ++i) {
+  for (size_t i = 0; i < rows; ++i) {
     if (i > 0) along += Vector3::Distance(strip.left[i - 1], strip.left[i]);
     vertices.push_back(strip.left[i]);
     vertices.push_back(strip.right[i]);
@@ -22,7 +28,7 @@ void AddStrip(const SurfaceStrip& strip, std::vector<Vector3>& vertices, std::ve
       uvs->emplace_back(across * kUvScale, along * kUvScale);
     }
   }
-  for (int i = 0; i + 1 < static_cast<int>(strip.left.size()); ++i) {
+  for (int i = 0; i + 1 < static_cast<int>(rows); ++i) {
     int l0 = base + 2 * i, r0 = l0 + 1, l1 = l0 + 2, r1 = l0 + 3;
     triangles.insert(triangles.end(), {l0, l1, r1, l0, r1, r0});
   }
@@ -58,6 +64,11 @@ void AddMarking(const MarkingLine& line, std::vector<Vector3>& vertices, std::ve
     triangles.insert(triangles.end(), {base, base + 2, base + 3, base, base + 3, base + 1});
   };
   // Walk the polyline, switching between paint and gap every dash / gap metres.
+  // A checked map paints at most kMaxDashesPerLine dashes: each step ends a dash,
+  // a gap or a segment, so the steps are capped just above that, and a line that
+  // skipped the checks (dashes too short for floats to advance) still ends.
+  const size_t maxSteps = 2 * (MapLimits::kMaxDashesPerLine + 1) + line.points.size();
+  size_t steps = 0;
   bool painting = true;
   float left = solid ? INFINITY : line.dash;
   for (size_t i = 0; i + 1 < line.points.size(); ++i) {
@@ -65,6 +76,7 @@ void AddMarking(const MarkingLine& line, std::vector<Vector3>& vertices, std::ve
     const Vector3 b = line.points[i + 1];
     float segment = Vector3::Distance(a, b);
     while (segment > 1e-4f) {
+      if (++steps > maxSteps) return;
       float step = std::fmin(left, segment);
       Vector3 end = a + (b - a).normalized() * step;
       if (painting) quad(a, end);

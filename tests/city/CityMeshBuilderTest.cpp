@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SmallCityMap.h"
-#include "traffic/CityMeshBuilder.h"
+#include "city/CityMeshBuilder.h"
 
 namespace pc {
 namespace {
