@@ -58,12 +58,15 @@ class Runtime {
   // Not from inside a frame.
   template <class T, class... Args>
   T& AddSystem(Args&&... args) {
-    for (auto& s : mSystems)
-      if (s && typeid(*s) == typeid(T)) {
+    for (auto& s : mSystems) {
+      if (!s) continue;
+      const EngineSystem& existing = *s;
+      if (typeid(existing) == typeid(T)) {
         s.reset();
         s = std::make_unique<T>(std::forward<Args>(args)...);
         return static_cast<T&>(*s);
       }
+    }
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *owned;
     mSystems.push_back(std::move(owned));
