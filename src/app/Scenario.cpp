@@ -193,20 +193,18 @@ class Runner {
 
   void Call(const json& step) {
     RequireStarted();
-    std::string target, operation, argument;
+    std::string target, operation;
     if (step.contains("call")) {
       scenario::CallText call = scenario::ParseCall(Text(step, "call"));
       target = call.target;
       operation = call.operation;
-      argument = call.argument;
     } else {
       target = Text(step, "target");
       operation = Text(step, "operation");
-      if (step.contains("argument"))
-        argument = step["argument"].is_string() ? step["argument"].get<std::string>() : step["argument"].dump();
     }
-    if (std::string why = CheckOperationArgument(target, operation, argument); !why.empty()) throw ScenarioError(why);
-    Operations::Result r = Operations::Invoke(target, operation, argument);
+    OperationArguments arguments = CheckOperationArguments(target, operation, scenario::CallArguments(step));
+    if (!arguments.error.empty()) throw ScenarioError(arguments.error);
+    Operations::Result r = Operations::Invoke(target, operation, arguments.packed);
     if (!r.ok) throw ScenarioError(r.error);
   }
 
