@@ -303,7 +303,9 @@ void ValidateStep(const json& step) {
     return;
   }
   if (what == "ram") {
-    if (step.contains("vehicle")) Text(step, "vehicle");
+    // A name, "nearest", or an id (the vehicle's index in the dump).
+    if (step.contains("vehicle") && !step["vehicle"].is_string())
+      WholeNumber(step, "vehicle", 0, 0, std::numeric_limits<int32_t>::max());
     Number(step, "speed", 20);
     Number(step, "distance", 10);
     return;
