@@ -84,7 +84,12 @@ struct ExpectationFailed : std::runtime_error {
 
 class Runner {
  public:
-  Runner(const AppOptions& defaults, std::ostream& out) : mOptions(defaults), mOut(out) {}
+  // The log is captured from here on: lines written while the data folder and its
+  // store open can be expected like any other.
+  Runner(const AppOptions& defaults, std::ostream& out)
+      : mOptions(defaults), mOut(out), mCapture(std::make_unique<LogCapture>()) {
+    RemoveStaleScenarioDataFolders(std::filesystem::temp_directory_path());
+  }
 
   ~Runner() {
     mSession.reset();
@@ -157,7 +162,6 @@ class Runner {
     if (auto r = mSession->OpenData(mOptions); !r.ok) throw ScenarioError(r.error);
     for (auto& write : mPendingStore) write();
     mPendingStore.clear();
-    mCapture = std::make_unique<LogCapture>();
     if (auto r = mSession->Start(mOptions, settings); !r.ok) throw ScenarioError(r.error);
   }
 
@@ -212,9 +216,8 @@ class Runner {
     RequireStarted();
     json out = BuildDump(*mSession->runtime());
     json lines = json::array();
-    if (mCapture)
-      for (const LogLine& line : mCapture->TakeNew())
-        lines.push_back({{"level", Log::LevelName(line.level)}, {"text", line.text}});
+    for (const LogLine& line : mCapture->TakeNew())
+      lines.push_back({{"level", Log::LevelName(line.level)}, {"text", line.text}});
     out["log"] = lines;
     mOut << out.dump() << "\n";
     mOut.flush();
@@ -347,7 +350,6 @@ int RunScenario(const std::string& path, const AppOptions& defaults, std::ostrea
     err << "scenario " << path << ": " << script.error << "\n";
     return 2;
   }
-  RemoveStaleScenarioDataFolders(std::filesystem::temp_directory_path());
   int status = 0;
   std::string error;
   try {
