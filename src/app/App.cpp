@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/GameSession.h"
 #include "content/Settings.h"
@@ -52,6 +53,10 @@ int RunApp(const AppOptions& requested) {
     Log::Info("No display: running the self-driving demo headless");
     options.headless = true;
   }
+  if (options.headless && !options.screenshot.empty()) {
+    Log::Error("--screenshot draws the frame in a window (off screen without a display); it cannot be used with --headless");
+    return 1;
+  }
   if (options.headless) options.demo = true;
 
   GameSession session;
@@ -69,6 +74,13 @@ int RunApp(const AppOptions& requested) {
   Runtime& runtime = *session.runtime();
 
   std::unique_ptr<DesktopShell> desktop;
+  // A file already there is not taken for the screenshot: it must be new.
+  std::filesystem::file_time_type shotBefore{};
+  if (!options.screenshot.empty()) {
+    std::error_code ec;
+    shotBefore = std::filesystem::last_write_time(options.screenshot, ec);
+    if (ec) shotBefore = {};
+  }
   if (!options.headless) {
     DesktopSettings ds;
     ds.window.width = options.width;
@@ -107,6 +119,21 @@ int RunApp(const AppOptions& requested) {
     }
   }
   Log::Info("Stopped after " + std::to_string(Time::frameCount()) + " frames");
+  if (desktop && !options.screenshot.empty()) {
+    std::error_code ec;
+    const bool written = std::filesystem::is_regular_file(options.screenshot, ec) &&
+                         std::filesystem::last_write_time(options.screenshot, ec) != shotBefore && !ec;
+    if (desktop->renderer().screenshotPending()) {
+      Log::Error("Screenshot " + options.screenshot + " was not written: the run stopped at frame " +
+                 std::to_string(Time::frameCount()) + ", before frame " + std::to_string(options.screenshotFrame) +
+                 " (--screenshot-frame)");
+      return 1;
+    }
+    if (!written) {
+      Log::Error("Screenshot " + options.screenshot + " was not written");
+      return 1;
+    }
+  }
   return 0;
 }
 

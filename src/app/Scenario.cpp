@@ -21,6 +21,7 @@
 #include "app/GameSession.h"
 #include "app/ScenarioDump.h"
 #include "app/ScenarioActions.h"
+#include "app/ScenarioScreenshot.h"
 #include "app/ScenarioScript.h"
 #include "app/SceneRegistry.h"
 #include "platform/core/Engine.h"
@@ -92,6 +93,7 @@ class Runner {
   }
 
   ~Runner() {
+    mScreenshots.reset();
     mSession.reset();
     KeyValueStore::Default().Close();
     if (!mTempFolder.empty()) {
@@ -111,6 +113,10 @@ class Runner {
         throw ScenarioError("step " + std::to_string(i + 1) + " (" + Describe(steps[i]) + "): " + e.what());
       }
     }
+    if (!mOptions.screenshot.empty())
+      throw ScenarioError("screenshot " + mOptions.screenshot + " was not written: the scenario ended at frame " +
+                          std::to_string(Time::frameCount()) + ", before frame " +
+                          std::to_string(mOptions.screenshotFrame) + " (--screenshot-frame)");
   }
 
  private:
@@ -132,7 +138,19 @@ class Runner {
     for (long long f = 0; f < frames && !rt.quitRequested(); ++f) {
       mActions.BeforeFrame();
       rt.Step(dt);
+      // `--screenshot` with a scenario: the frame it names, once, and the run goes on.
+      if (!mOptions.screenshot.empty() && Time::frameCount() >= mOptions.screenshotFrame) {
+        std::string path = std::move(mOptions.screenshot);
+        mOptions.screenshot.clear();
+        Screenshot(path);
+      }
     }
+  }
+
+  void Screenshot(const std::string& path) {
+    RequireStarted();
+    if (!mScreenshots) mScreenshots = std::make_unique<ScenarioScreenshot>(mOptions.width, mOptions.height);
+    if (std::string error = mScreenshots->Save(path); !error.empty()) throw ScenarioError(error);
   }
 
   void Start(const json& step) {
@@ -281,6 +299,7 @@ class Runner {
     }
     if (what == "call") return Call(step);
     if (what == "dump") return Dump();
+    if (what == "screenshot") return Screenshot(Text(step, "file"));
     if (what == "expect") return Expect(step);
     RequireStarted();
     ScenarioActions::Outcome o = mActions.Run(what, step);
@@ -295,6 +314,7 @@ class Runner {
   std::ostream& mOut;
   std::unique_ptr<GameSession> mSession;
   std::unique_ptr<LogCapture> mCapture;
+  std::unique_ptr<ScenarioScreenshot> mScreenshots;
   std::vector<std::function<void()>> mPendingStore;
   std::filesystem::path mTempFolder;
   ScenarioActions mActions;

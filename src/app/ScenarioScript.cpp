@@ -272,6 +272,10 @@ void ValidateStep(const json& step) {
   if (what == "advance") return CheckDuration(step);
   if (what == "call") return CheckCall(step);
   if (what == "dump") return;
+  if (what == "screenshot") {
+    if (Text(step, "file").empty()) Fail("file", "must name a PNG file");
+    return;
+  }
   if (what == "expect") return CheckExpect(step);
   if (what == "button") {
     Text(step, "name");

@@ -1,9 +1,10 @@
-# Runs the game with the arguments a refusal file gives and checks that it stops
+# Runs the game with the arguments (and environment) a refusal file gives and checks that it stops
 # with the status it names and one line of standard error holding its text.
 #   -DPROGRAM=patrol-city -DCASE=<file.json> -DSOURCE_DIR=<folder of relative paths> -DWORK_DIR=<scratch folder>
 file(READ ${CASE} text)
 string(JSON status GET "${text}" expectStatus)
 string(JSON expected GET "${text}" expectError)
+string(REPLACE "@WORK@" "${WORK_DIR}" expected "${expected}")
 set(arguments)
 string(JSON count ERROR_VARIABLE noArguments LENGTH "${text}" arguments)
 if(noArguments)
@@ -17,8 +18,18 @@ else()
     list(APPEND arguments "${a}")
   endforeach()
 endif()
+# "environment": ["NAME=value", ...] for the run.
+set(environment)
+string(JSON count ERROR_VARIABLE noEnvironment LENGTH "${text}" environment)
+if(NOT noEnvironment)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON e GET "${text}" environment ${i})
+    list(APPEND environment "${e}")
+  endforeach()
+endif()
 file(MAKE_DIRECTORY ${WORK_DIR})
-execute_process(COMMAND ${PROGRAM} ${arguments} RESULT_VARIABLE result ERROR_VARIABLE err OUTPUT_VARIABLE out)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${environment} ${PROGRAM} ${arguments} RESULT_VARIABLE result ERROR_VARIABLE err OUTPUT_VARIABLE out)
 if(NOT result EQUAL ${status})
   message(FATAL_ERROR "expected status ${status}, got ${result}\n${err}")
 endif()
