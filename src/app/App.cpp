@@ -1,11 +1,13 @@
 #include "app/App.h"
 
 #include <chrono>
+#include <iostream>
 #include <thread>
 
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/DriveReport.h"
 #include "app/GameSession.h"
 #include "content/Settings.h"
 #include "platform/core/Engine.h"
@@ -25,23 +27,6 @@ bool HasDisplay() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (wayland && *wayland);
-}
-
-// One line every few seconds of the headless demo, so a run without a window
-// still shows the drive: where the car is, how fast, the cash and the traffic.
-void ReportDrive() {
-  GameManager* gm = GameManager::instance.get();
-  SceneObject* car = gm ? gm->CurrentPlayerVehicle.get() : nullptr;
-  if (!car) return;
-  char line[256];
-  const Vector3 p = car->node().position();
-  CarController* controller = car->GetComponent<CarController>();
-  TrafficLaneManager* traffic = TrafficLaneManager::Instance.get();
-  std::snprintf(line, sizeof line, "Demo %5.0f s: car at (%.0f, %.0f) %3.0f km/h%s, fuel %d, cash %d $, %d traffic vehicles",
-                Time::time(), p.x, p.z, controller ? controller->speed() : 0.0f,
-                controller && !controller->engineRunning() ? " (engine off)" : "", gm->count, SavedProgress::Cash(),
-                traffic ? traffic->TotalAIVehicles : 0);
-  Log::Info(line);
 }
 
 }  // namespace
@@ -96,11 +81,12 @@ int RunApp(const AppOptions& requested) {
     desktop = std::move(opened.shell);
   }
   Log::Info("Started scene " + runtime.scenes().activeSceneName() + (options.headless ? " (headless)" : ""));
+  // The headless demo tells what it does on standard output; the log stays on standard error.
+  std::unique_ptr<DriveReport> report;
+  if (options.headless || !options.report.empty()) report = std::make_unique<DriveReport>(std::cout, options.report);
 
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
-  constexpr double kReportPeriod = 5.0;  // [Units: s] of game time
-  double nextReport = kReportPeriod;
   while (!runtime.quitRequested()) {
     if (options.frames > 0 && Time::frameCount() >= options.frames) break;
     if (options.seconds > 0 && Time::unscaledTime() >= options.seconds - 1e-6) break;
@@ -113,12 +99,11 @@ int RunApp(const AppOptions& requested) {
       last = now;
     }
     runtime.Step(dt);
-    if (options.headless && Time::time() >= nextReport) {
-      nextReport += kReportPeriod;
-      ReportDrive();
-    }
+    if (report) report->AfterFrame();
   }
   Log::Info("Stopped after " + std::to_string(Time::frameCount()) + " frames");
+  const bool reported = !report || report->Finish();
+  report.reset();
   if (desktop && !options.screenshot.empty()) {
     std::error_code ec;
     const bool written = std::filesystem::is_regular_file(options.screenshot, ec) &&
@@ -134,7 +119,7 @@ int RunApp(const AppOptions& requested) {
       return 1;
     }
   }
-  return 0;
+  return reported ? 0 : 1;
 }
 
 }  // namespace pc

@@ -79,12 +79,13 @@ TEST(ScreenshotTest, ScenarioFramesAreDrawnByStepAndByTheCommandLine) {
   test::WriteBytes(scenario, R"({"steps": [
     {"do": "start", "scene": "GamePlay", "seed": 3},
     {"do": "advance", "frames": 20},
-    {"do": "screenshot", "file": ")" + byStep.string() + R"("},
+    {"do": "screenshot", "file": ")" +
+                                 byStep.string() + R"("},
     {"do": "advance", "frames": 20},
     {"do": "expect", "path": "frame", "equals": 40}]})");
   GameRun run = RunGame({"--scenario", scenario.string(), "--width", "320", "--height", "180", "--screenshot",
-                     byOption.string(), "--screenshot-frame", "30"},
-                    folder.Path() / "err.txt");
+                         byOption.string(), "--screenshot-frame", "30"},
+                        folder.Path() / "err.txt");
   ASSERT_EQ(run.status, 0) << run.err;
   for (const fs::path& file : {byStep, byOption}) {
     SCOPED_TRACE(file.string());
@@ -109,9 +110,10 @@ TEST(ScreenshotTest, AWindowedRunThatStopsBeforeItsFrameFailsWithOneLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> arguments{"--width", "320", "--height", "180", "--data-dir",
-                                       (folder.Path() / "data").string(), "--screenshot", shot.string(),
-                                       "--screenshot-frame", "200"};
+    std::vector<std::string> arguments{"--width",      "320",         "--height",
+                                       "180",          "--data-dir",  (folder.Path() / "data").string(),
+                                       "--screenshot", shot.string(), "--screenshot-frame",
+                                       "200"};
     arguments.insert(arguments.end(), c.stop.begin(), c.stop.end());
     GameRun run = RunGame(arguments, folder.Path() / "err.txt");
     EXPECT_NE(run.status, 0) << run.err;
