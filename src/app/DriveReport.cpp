@@ -549,15 +549,21 @@ std::string DriveReport::Impl::Picture() const {
 
   // The legend, in the top right corner (over the sea where the city has one).
   std::vector<Style> legend{start, end, {routeColour, routeColour, 2.0f, "route driven"}};
+  std::vector<std::string> legendLabels{start.label, end.label, legend.back().label};
   for (EventKind kind : {EventKind::Pickup, EventKind::Hit, EventKind::LeftLane, EventKind::Rejoin,
-                         EventKind::OutOfFuel, EventKind::Refuel, EventKind::Water, EventKind::Respawn})
+                         EventKind::OutOfFuel, EventKind::Refuel, EventKind::Water, EventKind::Respawn}) {
     legend.push_back(style(kind));
+    legendLabels.push_back(legend.back().label + std::string(" (") +
+                           std::to_string(std::count_if(events.begin(), events.end(),
+                                                        [kind](const Event& e) { return e.kind == kind; })) +
+                           ")");
+  }
   const float dot = 2.0f, rowHeight = 22.0f;
   const std::string title =
       map.name + Format(": %.0f s, ", totals.driven) + Format("%.2f km", totals.distance / 1000.0);
   float panelWidth = CityPicture::TextWidth(title, dot);
-  for (const Style& st : legend)
-    panelWidth = std::max(panelWidth, 30.0f + CityPicture::TextWidth(st.label, dot));
+  for (const std::string& label : legendLabels)
+    panelWidth = std::max(panelWidth, 30.0f + CityPicture::TextWidth(label, dot));
   const float left = static_cast<float>(width) - kMargin - 8.0f - panelWidth, top = kMargin + 8.0f;
   const float panelHeight = rowHeight * static_cast<float>(legend.size() + 1) + 12.0f;
   picture.FillPolygon({{left - 8, top - 8},
@@ -569,7 +575,7 @@ std::string DriveReport::Impl::Picture() const {
   for (size_t i = 0; i < legend.size(); ++i) {
     const float y = top + rowHeight * static_cast<float>(i + 1) + 6.0f;
     mark({left + 9.0f, y + 7.0f}, legend[i]);
-    picture.Text({left + 30.0f, y}, legend[i].label, dot, {230, 230, 230, 255});
+    picture.Text({left + 30.0f, y}, legendLabels[i], dot, {230, 230, 230, 255});
   }
   return picture.WritePng(picturePath);
 }
