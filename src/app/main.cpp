@@ -35,6 +35,10 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingFile);
   CLI11_PARSE(cli, argc, argv);
   int status = 0;
+  if (!scenario.empty() && !options.report.empty()) {
+    std::cerr << "--report draws the drive of a game run; a scenario reports through its dumps instead\n";
+    return 2;
+  }
   if (!scenario.empty()) {
     options.headless = true;
     status = pc::RunScenario(scenario, options, std::cout, std::cerr);
