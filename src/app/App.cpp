@@ -1,10 +1,13 @@
 #include "app/App.h"
 
 #include <chrono>
+#include <iostream>
 #include <thread>
 
 #include <cstdlib>
+#include <filesystem>
 
+#include "app/DriveReport.h"
 #include "app/GameSession.h"
 #include "content/Settings.h"
 #include "platform/core/Engine.h"
@@ -26,23 +29,6 @@ bool HasDisplay() {
   return (x && *x) || (wayland && *wayland);
 }
 
-// One line every few seconds of the headless demo, so a run without a window
-// still shows the drive: where the car is, how fast, the cash and the traffic.
-void ReportDrive() {
-  GameManager* gm = GameManager::instance.get();
-  SceneObject* car = gm ? gm->CurrentPlayerVehicle.get() : nullptr;
-  if (!car) return;
-  char line[256];
-  const Vector3 p = car->node().position();
-  CarController* controller = car->GetComponent<CarController>();
-  TrafficLaneManager* traffic = TrafficLaneManager::Instance.get();
-  std::snprintf(line, sizeof line, "Demo %5.0f s: car at (%.0f, %.0f) %3.0f km/h%s, fuel %d, cash %d $, %d traffic vehicles",
-                Time::time(), p.x, p.z, controller ? controller->speed() : 0.0f,
-                controller && !controller->engineRunning() ? " (engine off)" : "", gm->count, SavedProgress::Cash(),
-                traffic ? traffic->TotalAIVehicles : 0);
-  Log::Info(line);
-}
-
 }  // namespace
 
 int RunApp(const AppOptions& requested) {
@@ -51,6 +37,10 @@ int RunApp(const AppOptions& requested) {
   if (!options.headless && !HasDisplay() && options.screenshot.empty()) {
     Log::Info("No display: running the self-driving demo headless");
     options.headless = true;
+  }
+  if (options.headless && !options.screenshot.empty()) {
+    Log::Error("--screenshot draws the frame in a window (off screen without a display); it cannot be used with --headless");
+    return 1;
   }
   if (options.headless) options.demo = true;
 
@@ -69,6 +59,13 @@ int RunApp(const AppOptions& requested) {
   Runtime& runtime = *session.runtime();
 
   std::unique_ptr<DesktopShell> desktop;
+  // A file already there is not taken for the screenshot: it must be new.
+  std::filesystem::file_time_type shotBefore{};
+  if (!options.screenshot.empty()) {
+    std::error_code ec;
+    shotBefore = std::filesystem::last_write_time(options.screenshot, ec);
+    if (ec) shotBefore = {};
+  }
   if (!options.headless) {
     DesktopSettings ds;
     ds.window.width = options.width;
@@ -84,11 +81,12 @@ int RunApp(const AppOptions& requested) {
     desktop = std::move(opened.shell);
   }
   Log::Info("Started scene " + runtime.scenes().activeSceneName() + (options.headless ? " (headless)" : ""));
+  // The headless demo tells what it does on standard output; the log stays on standard error.
+  std::unique_ptr<DriveReport> report;
+  if (options.headless || !options.report.empty()) report = std::make_unique<DriveReport>(std::cout, options.report);
 
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
-  constexpr double kReportPeriod = 5.0;  // [Units: s] of game time
-  double nextReport = kReportPeriod;
   while (!runtime.quitRequested()) {
     if (options.frames > 0 && Time::frameCount() >= options.frames) break;
     if (options.seconds > 0 && Time::unscaledTime() >= options.seconds - 1e-6) break;
@@ -101,13 +99,27 @@ int RunApp(const AppOptions& requested) {
       last = now;
     }
     runtime.Step(dt);
-    if (options.headless && Time::time() >= nextReport) {
-      nextReport += kReportPeriod;
-      ReportDrive();
-    }
+    if (report) report->AfterFrame();
   }
   Log::Info("Stopped after " + std::to_string(Time::frameCount()) + " frames");
-  return 0;
+  const bool reported = !report || report->Finish();
+  report.reset();
+  if (desktop && !options.screenshot.empty()) {
+    std::error_code ec;
+    const bool written = std::filesystem::is_regular_file(options.screenshot, ec) &&
+                         std::filesystem::last_write_time(options.screenshot, ec) != shotBefore && !ec;
+    if (desktop->renderer().screenshotPending()) {
+      Log::Error("Screenshot " + options.screenshot + " was not written: the run stopped at frame " +
+                 std::to_string(Time::frameCount()) + ", before frame " + std::to_string(options.screenshotFrame) +
+                 " (--screenshot-frame)");
+      return 1;
+    }
+    if (!written) {
+      Log::Error("Screenshot " + options.screenshot + " was not written");
+      return 1;
+    }
+  }
+  return reported ? 0 : 1;
 }
 
 }  // namespace pc

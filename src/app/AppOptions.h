@@ -25,6 +25,8 @@ struct AppOptions {
   long long screenshotFrame = 120;
   // The player's car drives itself (the headless default; `--demo` in a window).
   bool demo = false;
+  // The drive report's picture of the city and the route (a PNG); empty draws none.
+  std::string report;
   // "low", "medium", "high" or 1..3; empty keeps the default.
   std::string graphicsTier;
 };

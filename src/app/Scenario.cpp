@@ -21,6 +21,7 @@
 #include "app/GameSession.h"
 #include "app/ScenarioDump.h"
 #include "app/ScenarioActions.h"
+#include "app/ScenarioScreenshot.h"
 #include "app/ScenarioScript.h"
 #include "app/SceneRegistry.h"
 #include "platform/core/Engine.h"
@@ -84,9 +85,15 @@ struct ExpectationFailed : std::runtime_error {
 
 class Runner {
  public:
-  Runner(const AppOptions& defaults, std::ostream& out) : mOptions(defaults), mOut(out) {}
+  // The log is captured from here on: lines written while the data folder and its
+  // store open can be expected like any other.
+  Runner(const AppOptions& defaults, std::ostream& out)
+      : mOptions(defaults), mOut(out), mCapture(std::make_unique<LogCapture>()) {
+    RemoveStaleScenarioDataFolders(std::filesystem::temp_directory_path());
+  }
 
   ~Runner() {
+    mScreenshots.reset();
     mSession.reset();
     KeyValueStore::Default().Close();
     if (!mTempFolder.empty()) {
@@ -106,6 +113,10 @@ class Runner {
         throw ScenarioError("step " + std::to_string(i + 1) + " (" + Describe(steps[i]) + "): " + e.what());
       }
     }
+    if (!mOptions.screenshot.empty())
+      throw ScenarioError("screenshot " + mOptions.screenshot + " was not written: the scenario ended at frame " +
+                          std::to_string(Time::frameCount()) + ", before frame " +
+                          std::to_string(mOptions.screenshotFrame) + " (--screenshot-frame)");
   }
 
  private:
@@ -127,7 +138,19 @@ class Runner {
     for (long long f = 0; f < frames && !rt.quitRequested(); ++f) {
       mActions.BeforeFrame();
       rt.Step(dt);
+      // `--screenshot` with a scenario: the frame it names, once, and the run goes on.
+      if (!mOptions.screenshot.empty() && Time::frameCount() >= mOptions.screenshotFrame) {
+        std::string path = std::move(mOptions.screenshot);
+        mOptions.screenshot.clear();
+        Screenshot(path);
+      }
     }
+  }
+
+  void Screenshot(const std::string& path) {
+    RequireStarted();
+    if (!mScreenshots) mScreenshots = std::make_unique<ScenarioScreenshot>(mOptions.width, mOptions.height);
+    if (std::string error = mScreenshots->Save(path); !error.empty()) throw ScenarioError(error);
   }
 
   void Start(const json& step) {
@@ -157,7 +180,6 @@ class Runner {
     if (auto r = mSession->OpenData(mOptions); !r.ok) throw ScenarioError(r.error);
     for (auto& write : mPendingStore) write();
     mPendingStore.clear();
-    mCapture = std::make_unique<LogCapture>();
     if (auto r = mSession->Start(mOptions, settings); !r.ok) throw ScenarioError(r.error);
   }
 
@@ -193,20 +215,18 @@ class Runner {
 
   void Call(const json& step) {
     RequireStarted();
-    std::string target, operation, argument;
+    std::string target, operation;
     if (step.contains("call")) {
       scenario::CallText call = scenario::ParseCall(Text(step, "call"));
       target = call.target;
       operation = call.operation;
-      argument = call.argument;
     } else {
       target = Text(step, "target");
       operation = Text(step, "operation");
-      if (step.contains("argument"))
-        argument = step["argument"].is_string() ? step["argument"].get<std::string>() : step["argument"].dump();
     }
-    if (std::string why = CheckOperationArgument(target, operation, argument); !why.empty()) throw ScenarioError(why);
-    Operations::Result r = Operations::Invoke(target, operation, argument);
+    OperationArguments arguments = CheckOperationArguments(target, operation, scenario::CallArguments(step));
+    if (!arguments.error.empty()) throw ScenarioError(arguments.error);
+    Operations::Result r = Operations::Invoke(target, operation, arguments.packed);
     if (!r.ok) throw ScenarioError(r.error);
   }
 
@@ -214,9 +234,8 @@ class Runner {
     RequireStarted();
     json out = BuildDump(*mSession->runtime());
     json lines = json::array();
-    if (mCapture)
-      for (const LogLine& line : mCapture->TakeNew())
-        lines.push_back({{"level", Log::LevelName(line.level)}, {"text", line.text}});
+    for (const LogLine& line : mCapture->TakeNew())
+      lines.push_back({{"level", Log::LevelName(line.level)}, {"text", line.text}});
     out["log"] = lines;
     mOut << out.dump() << "\n";
     mOut.flush();
@@ -280,6 +299,7 @@ class Runner {
     }
     if (what == "call") return Call(step);
     if (what == "dump") return Dump();
+    if (what == "screenshot") return Screenshot(Text(step, "file"));
     if (what == "expect") return Expect(step);
     RequireStarted();
     ScenarioActions::Outcome o = mActions.Run(what, step);
@@ -294,6 +314,7 @@ class Runner {
   std::ostream& mOut;
   std::unique_ptr<GameSession> mSession;
   std::unique_ptr<LogCapture> mCapture;
+  std::unique_ptr<ScenarioScreenshot> mScreenshots;
   std::vector<std::function<void()>> mPendingStore;
   std::filesystem::path mTempFolder;
   ScenarioActions mActions;
@@ -349,7 +370,6 @@ int RunScenario(const std::string& path, const AppOptions& defaults, std::ostrea
     err << "scenario " << path << ": " << script.error << "\n";
     return 2;
   }
-  RemoveStaleScenarioDataFolders(std::filesystem::temp_directory_path());
   int status = 0;
   std::string error;
   try {

@@ -2,13 +2,14 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "platform/core/Engine.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/vehicle/CarController.h"
 #include "scene/GameManager.h"
-#include "traffic/AICarHandlerBase.h"
+#include "traffic/TrafficLaneManager.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/Key.h"
 #include "platform/input/ScriptedInput.h"
@@ -91,13 +92,77 @@ void PlaceCar(SceneObject& car, const Vector3& position, float heading) {
   }
 }
 
-// Every live traffic vehicle of the active scene.
-std::vector<SceneObject*> TrafficVehicles() {
-  std::vector<SceneObject*> out;
-  Scene* scene = SceneManager::Get().activeScene();
-  if (!scene)  return out;
-  for (AICarHandlerBase* h : scene->FindObjectsOfType<AICarHandlerBase>()) out.push_back(&h->owner().rootObject());
+// A traffic vehicle of the manager's fleet, by its id (its index, as in the dump).
+struct FleetVehicle {
+  int id = -1;
+  SceneObject* object = nullptr;
+  // Placed on its lane or driving in the world: not parked under the map, not
+  // switched off and not waiting for its first placement.
+  bool placed = false;
+};
+
+std::vector<FleetVehicle> Fleet() {
+  std::vector<FleetVehicle> out;
+  TrafficLaneManager* tm = TrafficLaneManager::Instance.get();
+  if (!tm) return out;
+  // Calculation modes 0 to 2 are placed; 3 is parked far away, 4 not assigned yet.
+  std::map<int32_t, int32_t> modes;
+  if (MapTrafficData* map = tm->ActiveMapTrafficData)
+    for (const TrafficRoadData& road : map->RoadData)
+      for (const TrafficLaneData& lane : road.Lanes)
+        for (const AIVehicleLaneData& rec : lane.ActiveAIVehicles) modes[rec.VehicleID] = rec.CalculationMode;
+  int id = 0;
+  for (const VehicleTrafficData& v : tm->CarObjects) {
+    FleetVehicle f;
+    f.id = id++;
+    f.object = v.VehicleObj.get();
+    if (!f.object || f.object->destroying()) continue;
+    auto mode = modes.find(f.id);
+    f.placed = f.object->activeInHierarchy() && mode != modes.end() && mode->second >= 0 && mode->second <= 2;
+    out.push_back(f);
+  }
   return out;
+}
+
+// The vehicle a `ram` step names: "nearest", a name (the nearest placed vehicle of
+// that name) or an id. Only vehicles placed in the world can be rammed.
+SceneObject* RamTarget(const json& step, const Vector3& from, std::string& error) {
+  std::vector<FleetVehicle> fleet = Fleet();
+  const json vehicle = step.contains("vehicle") ? step["vehicle"] : json("nearest");
+  if (vehicle.is_number()) {
+    auto id = vehicle.get<long long>();
+    for (const FleetVehicle& f : fleet)
+      if (f.id == id) {
+        if (f.placed) return f.object;
+        error = "traffic vehicle " + std::to_string(id) + " (" + f.object->name() +
+                ") is not placed in the world (parked under the map or not yet placed)";
+        return nullptr;
+      }
+    error = "there is no traffic vehicle " + std::to_string(id);
+    return nullptr;
+  }
+  const std::string name = vehicle.get<std::string>();
+  SceneObject* best = nullptr;
+  float bestDistance = std::numeric_limits<float>::infinity();
+  bool named = false;
+  for (const FleetVehicle& f : fleet) {
+    if (name != "nearest" && f.object->name() != name) continue;
+    named = true;
+    if (!f.placed) continue;
+    float d = Vector3::Distance(f.object->node().position(), from);
+    if (d < bestDistance) {
+      best = f.object;
+      bestDistance = d;
+    }
+  }
+  if (best) return best;
+  if (name == "nearest")
+    error = fleet.empty() ? "there is no traffic vehicle" : "there is no traffic vehicle placed in the world";
+  else if (named)
+    error = "no traffic vehicle '" + name + "' is placed in the world (all are parked under the map or not yet placed)";
+  else
+    error = "there is no traffic vehicle '" + name + "'";
+  return nullptr;
 }
 
 }  // namespace
@@ -171,18 +236,9 @@ ScenarioActions::Outcome ScenarioActions::Run(const std::string& what, const jso
       return {true, {}};
     }
     // ram: line the car up behind the vehicle and send it in at the given speed.
-    std::string name = step.value("vehicle", std::string("nearest"));
-    SceneObject* target = nullptr;
-    float best = std::numeric_limits<float>::infinity();
-    for (SceneObject* v : TrafficVehicles()) {
-      float d = Vector3::Distance(v->node().position(), car->node().position());
-      if ((name == "nearest" && d < best) || v->name() == name) {
-        target = v;
-        best = d;
-        if (name != "nearest") break;
-      }
-    }
-    if (!target) return {true, name == "nearest" ? "there is no traffic vehicle" : "there is no traffic vehicle '" + name + "'"};
+    std::string error;
+    SceneObject* target = RamTarget(step, car->node().position(), error);
+    if (!target) return {true, error};
     float speed = ReadNumber(step, "speed", 20.0f);
     float gap = ReadNumber(step, "distance", 10.0f);
     Vector3 at = target->node().position();

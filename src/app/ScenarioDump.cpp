@@ -6,8 +6,11 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/vehicle/CarController.h"
 #include "scene/GameManager.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/render/ParticleSystem.h"
 #include "traffic/AICarHandlerBase.h"
 #include "traffic/TrafficLaneManager.h"
+#include "traffic_vehicle/AICarHandler.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/UI.h"
 
@@ -150,6 +153,16 @@ json TrafficSection(TrafficLaneManager& tm) {
     o["IsAllowedOffRoadMovement"] = v.IsAllowedOffRoadMovement;
     o["LastTargetPosition"] = VectorJson(v.LastTargetPosition);
     if (AICarHandlerBase* h = v.CarHandler.get()) o["IsDestroyed"] = h->IsDestroyed;
+    if (auto* h = dynamic_cast<AICarHandler*>(v.CarHandler.get())) {
+      o["VehicleHealth"] = h->VehicleHealth;
+      // Smoke and fire show while their effect plays and emits.
+      auto showing = [](const Ref<ParticleSystem>& p) { return p && p->isPlaying() && p->emission.rateOverTime > 0; };
+      o["smoking"] = showing(h->SmokeParticles);
+      o["burning"] = showing(h->FireParticles);
+      o["IsHazardsActive"] = h->IsHazardsActive;
+      o["HazardsCurrentlyActive"] = h->HazardsCurrentlyActive;
+    }
+    o["hornPlaying"] = v.HornAudio && v.HornAudio->isPlaying();
     vehicles.push_back(std::move(o));
   }
   t["vehicles"] = vehicles;

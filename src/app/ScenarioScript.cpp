@@ -121,6 +121,12 @@ void CheckCall(const json& step) {
   scenario::Text(step, "operation");
   if (step.contains("argument") && !step["argument"].is_string() && !step["argument"].is_number())
     Fail("argument", "must be a text or a number");
+  if (step.contains("arguments")) {
+    if (step.contains("argument")) Fail("arguments", "and 'argument' cannot both be given");
+    if (!step["arguments"].is_array()) Fail("arguments", "must be a list of texts and numbers");
+    for (const json& a : step["arguments"])
+      if (!a.is_string() && !a.is_number()) Fail("arguments", "must be a list of texts and numbers");
+  }
 }
 
 void CheckExpect(const json& step) {
@@ -225,7 +231,36 @@ CallText ParseCall(const std::string& text) {
   call.argument = text.substr(open + 1, text.size() - open - 2);
   if (call.argument.size() >= 2 && call.argument.front() == '"' && call.argument.back() == '"')
     call.argument = call.argument.substr(1, call.argument.size() - 2);
+  // Split at commas outside quotes; a quoted argument keeps its commas and spaces.
+  const std::string inside = text.substr(open + 1, text.size() - open - 2);
+  auto trimmed = [](std::string_view v) {
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    return std::string(v);
+  };
+  if (inside.find_first_not_of(" \t") != std::string::npos) {
+    bool quoted = false;
+    size_t from = 0;
+    for (size_t i = 0; i <= inside.size(); ++i) {
+      if (i < inside.size() && inside[i] == '"') quoted = !quoted;
+      if (i == inside.size() || (inside[i] == ',' && !quoted)) {
+        call.arguments.push_back(trimmed(std::string_view(inside).substr(from, i - from)));
+        from = i + 1;
+      }
+    }
+  }
   return call;
+}
+
+std::vector<std::string> CallArguments(const json& step) {
+  if (step.contains("call")) return ParseCall(Text(step, "call")).arguments;
+  auto text = [](const json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); };
+  std::vector<std::string> out;
+  if (step.contains("arguments"))
+    for (const json& a : step["arguments"]) out.push_back(text(a));
+  if (step.contains("argument")) out.push_back(text(step["argument"]));
+  return out;
 }
 
 void ValidateStep(const json& step) {
@@ -237,6 +272,10 @@ void ValidateStep(const json& step) {
   if (what == "advance") return CheckDuration(step);
   if (what == "call") return CheckCall(step);
   if (what == "dump") return;
+  if (what == "screenshot") {
+    if (Text(step, "file").empty()) Fail("file", "must name a PNG file");
+    return;
+  }
   if (what == "expect") return CheckExpect(step);
   if (what == "button") {
     Text(step, "name");
@@ -268,7 +307,9 @@ void ValidateStep(const json& step) {
     return;
   }
   if (what == "ram") {
-    if (step.contains("vehicle")) Text(step, "vehicle");
+    // A name, "nearest", or an id (the vehicle's index in the dump).
+    if (step.contains("vehicle") && !step["vehicle"].is_string())
+      WholeNumber(step, "vehicle", 0, 0, std::numeric_limits<int32_t>::max());
     Number(step, "speed", 20);
     Number(step, "distance", 10);
     return;

@@ -56,13 +56,22 @@ long long WholeNumber(const nlohmann::json& step, const char* name, long long fa
 std::string Text(const nlohmann::json& step, const char* name);
 bool Flag(const nlohmann::json& step, const char* name, bool fallback);
 
-// "GameManager.Quit(\"Open\")" or "TrafficLaneManager.DespawnAllTraffic()".
+// "GameManager.Quit(\"Open\")", "TrafficLaneManager.DespawnAllTraffic()" or
+// "TrafficLaneManager.SpawnRandomTrafficVehicle(12, 0)".
 struct CallText {
   std::string target;
   std::string operation;
+  // Everything between the brackets, without the quotes of a single quoted text.
   std::string argument;
+  // The arguments split at commas outside quotes, each trimmed of spaces and of
+  // its quotes; empty for "()".
+  std::vector<std::string> arguments;
 };
 CallText ParseCall(const std::string& text);
+
+// The arguments of a `call` step in either form: the call text's, or "arguments"
+// (a list of texts and numbers) or "argument" (one text or number).
+std::vector<std::string> CallArguments(const nlohmann::json& step);
 
 // Throws ScenarioError when the step is not a known kind with valid fields.
 void ValidateStep(const nlohmann::json& step);

@@ -20,9 +20,6 @@ namespace pc {
 
 namespace {
 
-// The traffic manager's operations that take a road, intersection or map id.
-constexpr const char* kIdOperations[] = {"CloseRoad", "CloseIntersection", "SetActiveMap"};
-
 // A whole number that fits the id parameter, or nothing. The text is read exactly:
 // no sign but '-', no spaces, no digits past what the id can hold.
 std::optional<int32_t> ReadId(const std::string& argument) {
@@ -32,6 +29,55 @@ std::optional<int32_t> ReadId(const std::string& argument) {
   auto [end, ec] = std::from_chars(first, last, v);
   if (argument.empty() || ec != std::errc() || end != last) return std::nullopt;
   return v;
+}
+
+// A finite number within the float range, read exactly.
+std::optional<float> ReadFloat(const std::string& argument) {
+  double v = 0;
+  const char* first = argument.data();
+  const char* last = first + argument.size();
+  auto [end, ec] = std::from_chars(first, last, v);
+  if (argument.empty() || ec != std::errc() || end != last || !std::isfinite(v) ||
+      std::fabs(v) > std::numeric_limits<float>::max())
+    return std::nullopt;
+  return static_cast<float>(v);
+}
+
+enum class ParameterKind { WholeNumber, Number, Text };
+
+struct Parameter {
+  const char* name;
+  ParameterKind kind;
+  // Taken when the call leaves the parameter out; null for a parameter that must be given.
+  const char* fallback = nullptr;
+};
+
+struct OperationSignature {
+  const char* typeName;
+  const char* operation;
+  std::vector<Parameter> parameters;
+};
+
+// The parameters of the public operations scenarios call. Several arguments reach
+// the registered operation as one text, joined by commas.
+const std::vector<OperationSignature>& Signatures() {
+  using K = ParameterKind;
+  static const std::vector<OperationSignature> table = {
+      {"TrafficLaneManager", "DespawnAllTraffic", {}},
+      {"TrafficLaneManager", "ResetAllClosedRoads", {}},
+      {"TrafficLaneManager", "CloseRoad", {{"road", K::WholeNumber}}},
+      {"TrafficLaneManager", "CloseIntersection", {{"intersection", K::WholeNumber}}},
+      {"TrafficLaneManager", "SetActiveMap", {{"map", K::WholeNumber}}},
+      {"TrafficLaneManager", "SpawnRandomTrafficVehicle", {{"road", K::WholeNumber, "-1"}, {"lane", K::WholeNumber, "-1"}}},
+      {"GameManager", "Quit", {{"choice", K::Text}}},
+      {"GameManager", "ChangeControl", {{"preset", K::Text}}},
+  };
+  return table;
+}
+
+std::string WholeNumberRange() {
+  return "a whole number from " + std::to_string(std::numeric_limits<int32_t>::min()) + " to " +
+         std::to_string(std::numeric_limits<int32_t>::max());
 }
 
 // Calls `apply` with the id, or logs why there is none and calls nothing.
@@ -61,21 +107,64 @@ void RegisterTrafficOperations() {
   });
   Operations::Register<TM>("TrafficLaneManager", "SetActiveMap",
                            [](TM& tm, const std::string& a) { WithId(a, "SetActiveMap", [&tm](int32_t id) { tm.SetActiveMap(id); }); });
-  Operations::Register<TM>("TrafficLaneManager", "SpawnRandomTrafficVehicle",
-                           [](TM& tm, const std::string&) { tm.SpawnRandomTrafficVehicle(-1, -1); });
+  // "road,lane"; either may be left out (-1: drawn at random).
+  Operations::Register<TM>("TrafficLaneManager", "SpawnRandomTrafficVehicle", [](TM& tm, const std::string& a) {
+    size_t comma = a.find(',');
+    std::string road = a.substr(0, comma);
+    std::string lane = comma == std::string::npos ? std::string() : a.substr(comma + 1);
+    std::optional<int32_t> roadId = road.empty() ? std::optional<int32_t>(-1) : ReadId(road);
+    std::optional<int32_t> laneId = lane.empty() ? std::optional<int32_t>(-1) : ReadId(lane);
+    if (!roadId || !laneId) {
+      Log::Error("SpawnRandomTrafficVehicle: '" + a + "' is not a road and a lane, each " + WholeNumberRange());
+      return;
+    }
+    tm.SpawnRandomTrafficVehicle(*roadId, *laneId);
+  });
 }
 
 }  // namespace
 
-std::string CheckOperationArgument(std::string_view typeName, std::string_view operation,
-                                   const std::string& argument) {
-  if (typeName != "TrafficLaneManager") return {};
-  for (const char* name : kIdOperations)
-    if (operation == name && !ReadId(argument))
-      return std::string(operation) + " takes a whole number from " +
-             std::to_string(std::numeric_limits<int32_t>::min()) + " to " +
-             std::to_string(std::numeric_limits<int32_t>::max()) + ", not '" + argument + "'";
-  return {};
+OperationArguments CheckOperationArguments(std::string_view typeName, std::string_view operation,
+                                           const std::vector<std::string>& arguments) {
+  OperationArguments out;
+  const OperationSignature* signature = nullptr;
+  for (const OperationSignature& s : Signatures())
+    if (typeName == s.typeName && operation == s.operation) signature = &s;
+  if (!signature) {
+    // Not one of ours: the arguments go as they came, as one text.
+    for (size_t i = 0; i < arguments.size(); ++i) out.packed += (i ? "," : "") + arguments[i];
+    return out;
+  }
+  const std::vector<Parameter>& parameters = signature->parameters;
+  size_t required = 0;
+  for (const Parameter& p : parameters)
+    if (!p.fallback) ++required;
+  if (arguments.size() < required || arguments.size() > parameters.size()) {
+    std::string names;
+    for (size_t i = 0; i < parameters.size(); ++i) names += (i ? ", " : "") + std::string(parameters[i].name);
+    std::string count = required == parameters.size() ? std::to_string(required)
+                                                      : std::to_string(required) + " to " + std::to_string(parameters.size());
+    out.error = std::string(operation) + " takes " + count + (parameters.size() == 1 ? " argument" : " arguments") +
+                (names.empty() ? "" : " (" + names + ")") + ", not " + std::to_string(arguments.size());
+    return out;
+  }
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const Parameter& p = parameters[i];
+    const std::string& a = arguments[i];
+    // One parameter keeps the old wording: "CloseRoad takes a whole number ...".
+    std::string which = parameters.size() == 1 ? std::string(operation) + " takes "
+                                               : std::string(operation) + "'s " + p.name + " must be ";
+    if (p.kind == ParameterKind::WholeNumber && !ReadId(a)) {
+      out.error = which + WholeNumberRange() + ", not '" + a + "'";
+      return out;
+    }
+    if (p.kind == ParameterKind::Number && !ReadFloat(a)) {
+      out.error = which + "a finite number within the float range, not '" + a + "'";
+      return out;
+    }
+    out.packed += (i ? "," : "") + a;
+  }
+  return out;
 }
 
 void RegisterScenes(SceneManager& scenes) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/AppOptions.h"
 
@@ -13,10 +14,19 @@ class Runtime;
 
 // Registers every scene of the game with its builder.
 void RegisterScenes(SceneManager& scenes);
-// Why `argument` does not fit the parameter of that public operation (an id too
-// large for its type, a text where a number belongs); empty when it fits.
-std::string CheckOperationArgument(std::string_view typeName, std::string_view operation,
-                                   const std::string& argument);
+// The arguments of a call to a public operation, checked against its parameters.
+struct OperationArguments {
+  // Why they do not fit (too many or too few, an id too large for its type, a
+  // text where a number belongs); empty when they fit.
+  std::string error;
+  // The one argument text the registered operation reads (Operations::Invoke).
+  std::string packed;
+};
+// Checks each argument against its parameter: whole numbers within 32 bits,
+// finite numbers within the float range, or texts. Operations without a known
+// parameter list take their arguments as one text, as they come.
+OperationArguments CheckOperationArguments(std::string_view typeName, std::string_view operation,
+                                           const std::vector<std::string>& arguments);
 // The scene the game opens with.
 std::string FirstSceneName();
 // Registers the engine systems (AddEngineSystems) and, headless, scripted input.

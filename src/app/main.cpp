@@ -27,12 +27,18 @@ int main(int argc, char** argv) {
   cli.add_option("--screenshot-frame", options.screenshotFrame, "Frame to save with --screenshot")
       ->check(CLI::PositiveNumber);
   cli.add_flag("--demo", options.demo, "The police car drives itself (always on when headless)");
+  cli.add_option("--report", options.report,
+                 "Also draw the drive as a PNG: the city from above, the route and its events");
   cli.add_option("--graphics-tier", options.graphicsTier, "Graphics tier: low, medium or high");
   std::string scenario;
   cli.add_option("--scenario", scenario, "Run a scripted scenario (JSON steps) headless; dumps go to standard output")
       ->check(CLI::ExistingFile);
   CLI11_PARSE(cli, argc, argv);
   int status = 0;
+  if (!scenario.empty() && !options.report.empty()) {
+    std::cerr << "--report draws the drive of a game run; a scenario reports through its dumps instead\n";
+    return 2;
+  }
   if (!scenario.empty()) {
     options.headless = true;
     status = pc::RunScenario(scenario, options, std::cout, std::cerr);
