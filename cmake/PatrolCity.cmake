@@ -10,11 +10,12 @@ set(PC_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # Only a local that hides another local; members and parameters may share names.
   list(APPEND PC_WARNINGS -Wshadow=local)
-  # GCC 12 reports false positives from inside libstdc++'s own string code
-  # once -O2/-O3 inlines it: memcpy "overlapping" ranges in
-  # std::string::_M_replace and "writing past the end" of a freshly grown
-  # buffer. They point into the standard library, never at our code, and
-  # do not show at -O0, under GCC 13 or under clang.
+  # GCC 12 at -O3 (Release) reports false positives deep inside libstdc++
+  # once it inlines the library's own code: -Wrestrict on the memcpy of
+  # std::string's assign/replace (char_traits.h) and -Wstringop-overflow on the
+  # memmove of std::vector<unsigned char>::insert into a freshly grown buffer
+  # (stl_algobase.h). Both point into the standard library, never at our
+  # code, and neither shows at -O2, at -O0 or under clang.
   if(CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12 AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     list(APPEND PC_WARNINGS -Wno-restrict -Wno-stringop-overflow)
   endif()

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks every `#include "..."` in src/, tests/, bench/ and tools/ against the
+"""Checks every `#include "..."` in src/, tests/, bench/, tools/ and fuzz/ against the
 CMake targets, and the targets against the layers.
 
   python3 scripts/check-includes.py                 # configures build-includes/ and checks
@@ -47,7 +47,7 @@ kPlatformLayers = [
     "render", "ui", "anim", "physics", "nav", "vehicle", "ads", "desktop",
 ]
 
-kScanFolders = ["src", "tests", "bench", "tools"]
+kScanFolders = ["src", "tests", "bench", "tools", "fuzz"]
 kSourceExtensions = (".h", ".hpp", ".hh", ".inl", ".cpp", ".cc", ".cxx")
 kIncludeRe = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
