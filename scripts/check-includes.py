@@ -35,6 +35,7 @@ import argparse
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 
@@ -59,19 +60,12 @@ def Fail(message):
 
 def Configure(repo, build):
     command = ["cmake", "-S", repo, "-B", build, "-DPC_BUILD_TESTS=ON", "-DPC_BUILD_BENCH=ON"]
-    if not os.path.exists(os.path.join(build, "CMakeCache.txt")) and shutil_which("ninja"):
+    if not os.path.exists(os.path.join(build, "CMakeCache.txt")) and shutil.which("ninja"):
         command += ["-G", "Ninja"]
     result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if result.returncode != 0:
         sys.stderr.write(result.stdout)
         Fail(f"cmake configure of {build} failed")
-
-
-def shutil_which(name):
-    for folder in os.environ.get("PATH", "").split(os.pathsep):
-        if os.access(os.path.join(folder, name), os.X_OK):
-            return True
-    return False
 
 
 class Target:
