@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# Warnings stay warnings here (PC_WERROR is off unless scripts/test.sh turned it on in build/).
 cmake -S . -B build -G Ninja
 cmake --build build --parallel --target patrol-city
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ $# -gt 0 ]; then

@@ -386,7 +386,7 @@ void GamePlayScene::Register(SceneManager& scenes) {
   };
   for (const auto& [name, op] : plain)
     Operations::Register<GameManager>("GameManager", name,
-                                      [op](GameManager& gm, const std::string&) { (gm.*op)(); });
+                                      [op = op](GameManager& gm, const std::string&) { (gm.*op)(); });
   Operations::Register<GameManager>("GameManager", "Quit",
                                     [](GameManager& gm, const std::string& arg) { gm.Quit(arg); });
   Operations::Register<GameManager>("GameManager", "ChangeControl",

@@ -285,7 +285,7 @@ TEST_F(TrafficModesTest, EveryCombinationOfTicksMovesAndPlacesTheVehicles) {
       {U::PerFrame, U::PerFrame}, {U::PerFrame, U::PerPhysicsStep}, {U::PerPhysicsStep, U::PerFrame},
       {U::PerPhysicsStep, U::PerPhysicsStep}};
   for (const auto& [calculations, movement] : combos) {
-    Build(LongLanes(1), [&](TrafficLaneManager& m) {
+    Build(LongLanes(1), [&, calculations = calculations, movement = movement](TrafficLaneManager& m) {
       m.UpdateCalculationsOn = calculations;
       m.UpdateMovementOn = movement;
     });

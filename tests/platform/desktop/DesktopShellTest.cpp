@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "HeadlessRuntime.h"
+#include "RequireGl.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/desktop/DesktopShell.h"
 #include "platform/input/InputSystem.h"
@@ -21,7 +22,7 @@ TEST(DesktopShell, PlugsTheWindowsDevicesIntoTheRuntimeAndHandsTheHeadlessOnesBa
   settings.window.vsync = false;
   settings.sound = false;
   DesktopShellResult opened = DesktopShell::Open(rt.runtime, settings);
-  if (!opened) GTEST_SKIP() << "no OpenGL 3.3 window on this machine: " << opened.error;
+  if (!opened) PC_NO_GL_WINDOW("no OpenGL 3.3 window on this machine: " << opened.error);
   DesktopShell& shell = *opened.shell;
 
   EXPECT_EQ(&RenderSystem::Ensure().backend(), &shell.renderer());

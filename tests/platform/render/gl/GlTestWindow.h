@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "HeadlessRuntime.h"
+#include "RequireGl.h"
 #include "platform/render/Render.h"
 #include "platform/render/gl/GLRenderBackend.h"
 #include "platform/render/gl/Window.h"
@@ -15,7 +16,8 @@
 namespace pc::test {
 
 // A hidden window with the GL renderer plugged into a fresh runtime. Tests that
-// use it skip when the machine offers no OpenGL 3.3 window (no display, no driver).
+// use it skip when the machine offers no OpenGL 3.3 window (no display, no driver),
+// and fail instead where PC_REQUIRE_GL is set.
 class GlTestWindow : public ::testing::Test {
  protected:
   static constexpr int kWidth = 160;
@@ -38,7 +40,7 @@ class GlTestWindow : public ::testing::Test {
     ws.vsync = false;
     ws.resizable = false;
     WindowResult w = Window::Create(ws);
-    if (!w) GTEST_SKIP() << "no OpenGL 3.3 window on this machine: " << w.error;
+    if (!w) PC_NO_GL_WINDOW("no OpenGL 3.3 window on this machine: " << w.error);
     window = std::move(w.window);
     rt = std::make_unique<HeadlessRuntime>();
     GLRenderBackendResult b = GLRenderBackend::Create(*window, settings);
