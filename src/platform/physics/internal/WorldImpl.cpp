@@ -13,6 +13,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/SceneNode.h"
 #include "platform/core/SceneObject.h"
+#include "platform/core/Time.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -837,6 +838,45 @@ void WorldImpl::ColliderChanged(Collider& c) {
 // ---------------------------------------------------------------------------
 // Bodies
 
+void PublishDrawPose(const BodyState& b) {
+  const Rigidbody& rb = *b.rigidbody;
+  NodeDrawPose& d = rb.node().EditDrawPose();
+  d.body = true;
+  switch (rb.interpolation()) {
+    case RigidbodyInterpolation::None:
+      d.blend = NodeDrawPose::Blend::None;
+      return;
+    case RigidbodyInterpolation::Interpolate:
+      d.blend = NodeDrawPose::Blend::Interpolate;
+      break;
+    case RigidbodyInterpolation::Extrapolate:
+      d.blend = NodeDrawPose::Blend::Extrapolate;
+      d.velocity = rb.velocity();
+      d.angularVelocity = rb.angularVelocity();
+      break;
+  }
+  d.previousPosition = b.previousPosition;
+  d.previousRotation = b.previousRotation;
+  d.stepPosition = b.writtenPosition;
+  d.stepRotation = b.writtenRotation;
+  d.stepTime = Time::fixedTime();
+  d.stepLength = Time::fixedDeltaTime();
+}
+
+void WithdrawBodyDrawPose(SceneNode& node) {
+  if (!node.drawPose()) return;
+  NodeDrawPose& d = node.EditDrawPose();
+  d.body = false;
+  if (!d.wheel) node.ClearDrawPose();
+}
+
+void WithdrawWheelDrawPose(SceneNode& node) {
+  if (!node.drawPose()) return;
+  NodeDrawPose& d = node.EditDrawPose();
+  d.wheel = false;
+  if (!d.body) node.ClearDrawPose();
+}
+
 void WorldImpl::BodyNodePose(const BodyState& b, Vector3& position, Quaternion& rotation) {
   btTransform t = b.body->getWorldTransform() * btTransform(btQuaternion::getIdentity(), -ToBt(b.com));
   position = FromBt(t.getOrigin());
@@ -999,6 +1039,7 @@ void WorldImpl::AddBody(Rigidbody& rb) {
     RemoveWheel(*w);
     AddWheel(*w);
   }
+  PublishDrawPose(b);
 }
 
 void WorldImpl::RemoveBody(Rigidbody& rb) {
@@ -1023,9 +1064,11 @@ void WorldImpl::RemoveBody(Rigidbody& rb) {
     w->body = FindBodyForWheel(*w->wheel, b);
     w->grounded = false;
     if (w->body) w->body->wheels.push_back(w);
+    w->wheel->PublishDrawPose();
   }
   b->wheels.clear();
   rb.mState = nullptr;
+  WithdrawBodyDrawPose(rb.node());
   std::erase_if(mBodies, [b](const std::unique_ptr<BodyState>& p) { return p.get() == b; });
 }
 
@@ -1057,6 +1100,7 @@ void WorldImpl::AddWheel(WheelCollider& w) {
   if (ws.body) ws.body->wheels.push_back(&ws);
   w.mState = &ws;
   mWheels[&w] = std::move(owned);
+  w.PublishDrawPose();
 }
 
 void WorldImpl::RemoveWheel(WheelCollider& w) {
@@ -1066,6 +1110,7 @@ void WorldImpl::RemoveWheel(WheelCollider& w) {
   if (ws->body) std::erase(ws->body->wheels, ws);
   w.mState = nullptr;
   mWheels.erase(it);
+  WithdrawWheelDrawPose(w.node());
 }
 
 // ---------------------------------------------------------------------------
@@ -1198,6 +1243,7 @@ void WorldImpl::SyncPoses(float dt) {
       b.writtenPosition = p;
       b.writtenRotation = q;
       if (b.inWorld) mWorld->updateSingleAabb(b.body.get());
+      PublishDrawPose(b);
     }
     if (moved || b.body->isActive()) SyncFollowingTriggers(b);
   }
@@ -1301,6 +1347,9 @@ void WorldImpl::Step(float dt) {
   if (mReoptimizeInSteps > 0 && --mReoptimizeInSteps == 0) mBroadphase->optimize();
   StopFastBodies();
   WriteBack();
+  for (auto& b : mBodies) PublishDrawPose(*b);
+  for (auto& b : mBodies)
+    for (WheelState* w : b->wheels) w->wheel->PublishDrawPose();
   CollectContacts();
   DispatchEvents();
 }

@@ -126,6 +126,13 @@ struct WheelState {
   float sprungMass = 0.0f;
 };
 
+// The pose the renderer draws a body's node at (NodeDrawPose): its last two
+// steps, refreshed whenever they or its interpolation change.
+void PublishDrawPose(const BodyState& b);
+// Takes back a body's or a wheel's part of a node's draw pose.
+void WithdrawBodyDrawPose(SceneNode& node);
+void WithdrawWheelDrawPose(SceneNode& node);
+
 // Node versions of a node and its parents (up to `stop`, exclusive): changes
 // whenever one of them moved.
 uint64_t PoseStamp(const SceneNode& node, const SceneNode* stop = nullptr);

@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
-#include "platform/physics/Rigidbody.h"
-#include "platform/physics/WheelCollider.h"
 #include "platform/render/Render.h"
 #include "platform/render/gl/ShaderSources.h"
 #include "platform/render/gl/Window.h"
@@ -32,9 +30,6 @@ constexpr int kUnitMain = 0;
 constexpr int kUnitShadow = 1;
 constexpr int kUnitSceneDepth = 2;
 
-// How often a renderer's link to the body it rides on is looked up again, so
-// a reparented or newly physical object is picked up. [Units: frames]
-constexpr long long kBodyLinkRefresh = 30;
 // GPU copies of meshes and textures nobody holds are freed this often. [Units: frames]
 constexpr long long kCollectEvery = 300;
 
@@ -167,13 +162,6 @@ struct GLRenderBackend::Impl {
   bool haveFrame = false;
 
   std::unordered_map<const LensFlare*, float> flareGlow;
-  struct BodyLink {
-    const SceneObject* owner = nullptr;
-    Ref<Rigidbody> body;
-    Ref<WheelCollider> wheel;
-    long long checkedFrame = -1;
-  };
-  std::unordered_map<const MeshRenderer*, BodyLink> bodyLinks;
 
   std::vector<DrawItem> opaque, markings, blended;
   std::vector<ParticleBillboard> billboards;
@@ -360,35 +348,47 @@ void GLRenderBackend::Impl::EnsureShadowMap() {
 }
 
 // The node's world pose, turned and sprung as the wheel it sits on when it is
-// part of a wheel, then moved to the interpolated pose of the body it rides on
-// when that body interpolates between physics steps.
+// part of a wheel, then moved to the pose between steps of the body it rides on
+// when that body interpolates. Both come from the draw poses the simulation
+// publishes on the wheel's and the body's nodes.
 Mat4 GLRenderBackend::Impl::ModelMatrix(const MeshRenderer& r) {
   const SceneNode& n = r.node();
   Mat4 model = Mat4::TRS(n.position(), n.rotation(), n.lossyScale());
 
-  BodyLink& link = bodyLinks[&r];
-  if (link.owner != &r.owner() || frames - link.checkedFrame >= kBodyLinkRefresh) {
-    link.owner = &r.owner();
-    link.checkedFrame = frames;
-    link.body = Ref<Rigidbody>(r.owner().GetComponentInParent<Rigidbody>());
-    link.wheel = Ref<WheelCollider>(r.owner().GetComponentInParent<WheelCollider>());
+  const SceneNode* wheelNode = nullptr;
+  const SceneNode* bodyNode = nullptr;
+  for (const SceneNode* p = &n; p && !(wheelNode && bodyNode); p = p->parent()) {
+    const NodeDrawPose* pose = p->drawPose();
+    if (!pose) continue;
+    if (!wheelNode && pose->wheel) wheelNode = p;
+    if (!bodyNode && pose->body) bodyNode = p;
   }
-  if (WheelCollider* wheel = link.wheel.get(); wheel && wheel->isActiveAndEnabled()) {
-    Vector3 position;
-    Quaternion rotation;
-    wheel->GetWorldPose(position, rotation);
-    const SceneNode& wn = wheel->node();
+  if (wheelNode) {
+    const NodeDrawPose& w = *wheelNode->drawPose();
+    const Quaternion q = wheelNode->rotation();
+    const Vector3 position = wheelNode->TransformPoint(w.wheelCenter) - (q * Vector3::up()) * w.wheelDrop;
+    const Quaternion rotation = q * Quaternion::Euler(w.wheelSpinDegrees, w.wheelSteerDegrees, 0.0f);
     model = Mat4::TRS(position, rotation, Vector3::one()) *
-            Mat4::TRS(wn.position(), wn.rotation(), Vector3::one()).Inverse() * model;
+            Mat4::TRS(wheelNode->position(), q, Vector3::one()).Inverse() * model;
   }
-  Rigidbody* body = link.body.get();
-  if (!body || body->interpolation() == RigidbodyInterpolation::None || !body->isActiveAndEnabled())
-    return model;
-  const SceneNode& bn = body->node();
-  const Vector3 stepPos = bn.position();
-  const Quaternion stepRot = bn.rotation();
-  const Vector3 drawPos = body->interpolatedPosition();
-  const Quaternion drawRot = body->interpolatedRotation();
+  if (!bodyNode) return model;
+  const NodeDrawPose& b = *bodyNode->drawPose();
+  if (b.blend == NodeDrawPose::Blend::None) return model;
+  const Vector3 stepPos = bodyNode->position();
+  const Quaternion stepRot = bodyNode->rotation();
+  Vector3 drawPos;
+  Quaternion drawRot;
+  const float alpha =
+      std::clamp(static_cast<float>((Time::time() - b.stepTime) / b.stepLength), 0.0f, 1.0f);
+  if (b.blend == NodeDrawPose::Blend::Extrapolate) {
+    drawPos = b.stepPosition + b.velocity * (alpha * b.stepLength);
+    const Vector3 w = b.angularVelocity * (alpha * b.stepLength);
+    const float angle = w.magnitude();
+    drawRot = angle < 1e-6f ? b.stepRotation : Quaternion::AngleAxis(angle * 57.2957795f, w / angle) * b.stepRotation;
+  } else {
+    drawPos = Vector3::LerpUnclamped(b.previousPosition, b.stepPosition, alpha);
+    drawRot = Quaternion::Slerp(b.previousRotation, b.stepRotation, alpha);
+  }
   if (stepPos == drawPos && stepRot == drawRot) return model;
   Mat4 toBody = Mat4::TRS(stepPos, stepRot, Vector3::one()).Inverse();
   return Mat4::TRS(drawPos, drawRot, Vector3::one()) * toBody * model;
@@ -873,8 +873,6 @@ void GLRenderBackend::Draw(const RenderFrame& frame) {
   if (d.frames % kCollectEvery == 0) {
     d.meshes.Collect();
     d.textures.Collect();
-    for (auto it = d.bodyLinks.begin(); it != d.bodyLinks.end();)
-      it = d.frames - it->second.checkedFrame > 2 * kBodyLinkRefresh ? d.bodyLinks.erase(it) : std::next(it);
   }
   d.stats.cpuMilliseconds =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
