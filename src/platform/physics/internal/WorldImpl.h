@@ -1,6 +1,10 @@
 #pragma once
 
 // Bullet glue of the physics world. Only our .cpp files include this header.
+// WorldImpl's members are spread over: WorldImpl.cpp (setup, lookups, layer
+// filters), WorldShapes.cpp (collider shapes and placement), WorldBodies.cpp
+// (bodies and their draw poses), WorldWheels.cpp, WheelSimulation.cpp,
+// WorldStep.cpp, WorldContacts.cpp (contacts and events) and WorldQueries.cpp.
 
 #include <btBulletDynamicsCommon.h>
 
@@ -43,6 +47,7 @@ inline btTransform ToBt(const Vector3& p, const Quaternion& q) {
 struct BodyState;
 struct ColliderState;
 struct WheelState;
+class WorldImpl;
 
 // What a Bullet object's user pointer points at: the compound of a body, or a
 // collider's own object (static geometry, a trigger, a mesh), which may follow a body.
@@ -132,6 +137,14 @@ void PublishDrawPose(const BodyState& b);
 // Takes back a body's or a wheel's part of a node's draw pose.
 void WithdrawBodyDrawPose(SceneNode& node);
 void WithdrawWheelDrawPose(SceneNode& node);
+
+// The Bullet owner record of an object (its user pointer).
+inline const ObjectOwner* OwnerOf(const btCollisionObject* obj) {
+  return obj ? static_cast<const ObjectOwner*>(obj->getUserPointer()) : nullptr;
+}
+
+// The world whose Bullet callbacks are running (one world per runtime).
+extern WorldImpl* gActive;
 
 // Node versions of a node and its parents (up to `stop`, exclusive): changes
 // whenever one of them moved.
