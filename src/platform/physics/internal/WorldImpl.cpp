@@ -80,15 +80,6 @@ class Dispatcher : public btCollisionDispatcher {
 
 }  // namespace
 
-uint64_t PoseStamp(const SceneNode& node, const SceneNode* stop) {
-  uint64_t stamp = 1469598103934665603ull;
-  for (const SceneNode* n = &node; n && n != stop; n = n->parent()) {
-    stamp ^= reinterpret_cast<uintptr_t>(n) + n->version();
-    stamp *= 1099511628211ull;
-  }
-  return stamp;
-}
-
 WorldImpl::WorldImpl() {
   for (uint32_t& row : mMatrix) row = Layers::kAll;
   mConfig = std::make_unique<btDefaultCollisionConfiguration>();

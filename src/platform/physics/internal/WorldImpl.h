@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/Object.h"
+#include "platform/core/SceneNode.h"
 #include "platform/math/Quaternion.h"
 #include "platform/math/Vector3.h"
 #include "platform/physics/Collision.h"
@@ -22,7 +23,6 @@
 namespace pc {
 class Collider;
 class Rigidbody;
-class SceneNode;
 struct RaycastHit;
 }  // namespace pc
 
@@ -148,7 +148,15 @@ extern WorldImpl* gActive;
 
 // Node versions of a node and its parents (up to `stop`, exclusive): changes
 // whenever one of them moved.
-uint64_t PoseStamp(const SceneNode& node, const SceneNode* stop = nullptr);
+// Inline: the step compares one for every static collider in the city.
+inline uint64_t PoseStamp(const SceneNode& node, const SceneNode* stop = nullptr) {
+  uint64_t stamp = 1469598103934665603ull;
+  for (const SceneNode* n = &node; n && n != stop; n = n->parent()) {
+    stamp ^= reinterpret_cast<uintptr_t>(n) + n->version();
+    stamp *= 1099511628211ull;
+  }
+  return stamp;
+}
 
 class WorldImpl {
  public:

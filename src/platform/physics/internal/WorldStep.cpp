@@ -150,7 +150,7 @@ void WorldImpl::SyncPoses(float dt) {
       b.writtenPosition = p;
       b.writtenRotation = q;
       if (b.inWorld) mWorld->updateSingleAabb(b.body.get());
-      PublishDrawPose(b);
+      if (b.rigidbody->interpolation() != RigidbodyInterpolation::None) PublishDrawPose(b);
     }
     if (moved || b.body->isActive()) SyncFollowingTriggers(b);
   }
@@ -254,9 +254,11 @@ void WorldImpl::Step(float dt) {
   if (mReoptimizeInSteps > 0 && --mReoptimizeInSteps == 0) mBroadphase->optimize();
   StopFastBodies();
   WriteBack();
-  for (auto& b : mBodies) PublishDrawPose(*b);
-  for (auto& b : mBodies)
+  // Bodies drawn at their node (no interpolation) published that when they joined.
+  for (auto& b : mBodies) {
+    if (b->rigidbody->interpolation() != RigidbodyInterpolation::None) PublishDrawPose(*b);
     for (WheelState* w : b->wheels) w->wheel->PublishDrawPose();
+  }
   CollectContacts();
   DispatchEvents();
 }
