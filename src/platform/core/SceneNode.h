@@ -25,15 +25,15 @@ struct NodeDrawPose {
   Quaternion previousRotation;
   Vector3 stepPosition;
   Quaternion stepRotation;
-  Vector3 velocity;         // [Units: m/s]
-  Vector3 angularVelocity;  // [Units: rad/s]
-  double stepTime = 0.0;    // [Units: s] fixed time of the last step
-  float stepLength = 0.02f; // [Units: s]
+  Vector3 velocity;          // [Units: m/s]
+  Vector3 angularVelocity;   // [Units: rad/s]
+  double stepTime = 0.0;     // [Units: s] fixed time of the last step
+  float stepLength = 0.02f;  // [Units: s]
   // A wheel: its model hangs `wheelDrop` below the local point `wheelCenter`,
   // spun about the axle and steered.
   bool wheel = false;
   Vector3 wheelCenter;
-  float wheelDrop = 0.0f;          // [Units: m]
+  float wheelDrop = 0.0f;  // [Units: m]
   float wheelSpinDegrees = 0.0f;
   float wheelSteerDegrees = 0.0f;
 };

@@ -1,7 +1,5 @@
 // Rigid bodies: joining and leaving, mass, settings, and their draw poses.
 
-#include "platform/physics/internal/WorldImpl.h"
-
 #include <algorithm>
 
 #include "platform/core/SceneNode.h"
@@ -10,6 +8,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
+#include "platform/physics/internal/WorldImpl.h"
 
 namespace pc::physics_internal {
 

@@ -1,12 +1,11 @@
 // Contacts found in a step and the collision and trigger messages they make.
 
-#include "platform/physics/internal/WorldImpl.h"
-
 #include <algorithm>
 
 #include "platform/core/SceneObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/internal/WorldImpl.h"
 
 namespace pc::physics_internal {
 

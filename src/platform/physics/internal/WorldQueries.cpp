@@ -1,7 +1,5 @@
 // Ray, sphere and overlap queries, and the sweeps of fast bodies and wheels.
 
-#include "platform/physics/internal/WorldImpl.h"
-
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/internal/WorldImpl.h"
 
 namespace pc::physics_internal {
 

@@ -1,7 +1,5 @@
 // Collider shapes and where they sit: in a body, following one, or static.
 
-#include "platform/physics/internal/WorldImpl.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +9,7 @@
 #include "platform/math/Mathf.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/internal/WorldImpl.h"
 
 namespace pc::physics_internal {
 

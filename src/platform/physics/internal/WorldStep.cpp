@@ -1,7 +1,5 @@
 // One fixed step: game-code moves in, the simulation, poses back out.
 
-#include "platform/physics/internal/WorldImpl.h"
-
 #include <LinearMath/btTransformUtil.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include "platform/core/SceneObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/internal/WorldImpl.h"
 
 namespace pc::physics_internal {
 

@@ -1,11 +1,10 @@
 // Wheels joining and leaving the world and the body they push.
 
-#include "platform/physics/internal/WorldImpl.h"
-
 #include "platform/core/SceneNode.h"
 #include "platform/core/SceneObject.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
+#include "platform/physics/internal/WorldImpl.h"
 
 namespace pc::physics_internal {
 

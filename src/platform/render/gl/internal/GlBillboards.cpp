@@ -76,10 +76,12 @@ bool GlBillboards::Init(std::string& error) {
   glBindBuffer(GL_ARRAY_BUFFER, mParticleVbo);
   const GLsizei ps = sizeof(ParticleInstance);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(offsetof(ParticleInstance, center)));
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, ps,
+                        reinterpret_cast<void*>(offsetof(ParticleInstance, center)));
   glVertexAttribDivisor(1, 1);
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, ps, reinterpret_cast<void*>(offsetof(ParticleInstance, color)));
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, ps,
+                        reinterpret_cast<void*>(offsetof(ParticleInstance, color)));
   glVertexAttribDivisor(2, 1);
   glEnableVertexAttribArray(3);
   glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, ps,
@@ -95,10 +97,12 @@ bool GlBillboards::Init(std::string& error) {
   glBindBuffer(GL_ARRAY_BUFFER, mFlareVbo);
   const GLsizei fs = sizeof(FlareInstance);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, fs, reinterpret_cast<void*>(offsetof(FlareInstance, center)));
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, fs,
+                        reinterpret_cast<void*>(offsetof(FlareInstance, center)));
   glVertexAttribDivisor(1, 1);
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, fs, reinterpret_cast<void*>(offsetof(FlareInstance, color)));
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, fs,
+                        reinterpret_cast<void*>(offsetof(FlareInstance, color)));
   glVertexAttribDivisor(2, 1);
   glBindVertexArray(0);
   return true;
@@ -170,9 +174,9 @@ void GlBillboards::UpdateFlareGlow() {
   mFlareGlow.swap(next);
 }
 
-void GlBillboards::DrawFlares(const Camera& camera, const Mat4& viewProj, int width, int height, float nearPlane,
-                              float farPlane, GLuint sceneDepth, const GLRenderSettings& settings,
-                              GLFrameStats& stats) {
+void GlBillboards::DrawFlares(const Camera& camera, const Mat4& viewProj, int width, int height,
+                              float nearPlane, float farPlane, GLuint sceneDepth,
+                              const GLRenderSettings& settings, GLFrameStats& stats) {
   mFlare.Use();
   mFlare.Set("uNearFar", nearPlane, farPlane);
   mFlareData.clear();

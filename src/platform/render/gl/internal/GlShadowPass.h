@@ -30,7 +30,8 @@ class GlShadowPass {
   // Compiles the depth program; the error names what the driver refused.
   bool Init(std::string& error);
   // Redraws the map for this frame; nothing when shadows are off or there is no camera.
-  void Draw(const GLRenderSettings& settings, const Camera* mainCamera, GlMeshCache& meshes, GLFrameStats& stats);
+  void Draw(const GLRenderSettings& settings, const Camera* mainCamera, GlMeshCache& meshes,
+            GLFrameStats& stats);
 
   bool drawn() const { return mDrawn; }
   // World to the shadow map's clip space, as of the last Draw.
