@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +11,32 @@
 namespace pc {
 
 class SceneObject;
+
+// How to draw a node that the simulation moves in fixed steps, published by the
+// simulation so the renderer needs to know nothing of it. Everything below the
+// node is drawn with it.
+struct NodeDrawPose {
+  enum class Blend : uint8_t { None, Interpolate, Extrapolate };
+  // A body: drawn between its last two steps (Interpolate) or ahead of the last
+  // one at its velocity (Extrapolate) by the time since `stepTime`.
+  bool body = false;
+  Blend blend = Blend::None;
+  Vector3 previousPosition;
+  Quaternion previousRotation;
+  Vector3 stepPosition;
+  Quaternion stepRotation;
+  Vector3 velocity;          // [Units: m/s]
+  Vector3 angularVelocity;   // [Units: rad/s]
+  double stepTime = 0.0;     // [Units: s] fixed time of the last step
+  float stepLength = 0.02f;  // [Units: s]
+  // A wheel: its model hangs `wheelDrop` below the local point `wheelCenter`,
+  // spun about the axle and steered.
+  bool wheel = false;
+  Vector3 wheelCenter;
+  float wheelDrop = 0.0f;  // [Units: m]
+  float wheelSpinDegrees = 0.0f;
+  float wheelSteerDegrees = 0.0f;
+};
 
 // Position, rotation and scale of one scene object, in world space and relative
 // to its parent. World values are derived from the chain of parents on demand.
@@ -79,6 +106,14 @@ class SceneNode {
   // (physics teleports, renderer caches) notice game code moving a node.
   uint32_t version() const { return mVersion; }
 
+  // Null unless the simulation publishes one (see NodeDrawPose).
+  const NodeDrawPose* drawPose() const { return mDrawPose.get(); }
+  NodeDrawPose& EditDrawPose() {
+    if (!mDrawPose) mDrawPose = std::make_unique<NodeDrawPose>();
+    return *mDrawPose;
+  }
+  void ClearDrawPose() { mDrawPose.reset(); }
+
  private:
   friend class SceneObject;
   friend class Scene;
@@ -91,6 +126,7 @@ class SceneNode {
   Quaternion mLocalRotation;
   Vector3 mLocalScale = Vector3::one();
   uint32_t mVersion = 0;
+  std::unique_ptr<NodeDrawPose> mDrawPose;
 };
 
 }  // namespace pc

@@ -75,6 +75,7 @@ void Rigidbody::SetVelocity(const Vector3& v) {
   if (mState->kinematic) return;
   mState->body->setLinearVelocity(ToBt(v) * mState->body->getLinearFactor());
   if (v != Vector3::zero()) WakeUp();
+  if (mInterpolation == RigidbodyInterpolation::Extrapolate) physics_internal::PublishDrawPose(*mState);
 }
 
 Vector3 Rigidbody::angularVelocity() const {
@@ -89,6 +90,7 @@ void Rigidbody::SetAngularVelocity(const Vector3& w) {
   if (mState->kinematic) return;
   mState->body->setAngularVelocity(ToBt(w) * mState->body->getAngularFactor());
   if (w != Vector3::zero()) WakeUp();
+  if (mInterpolation == RigidbodyInterpolation::Extrapolate) physics_internal::PublishDrawPose(*mState);
 }
 
 void Rigidbody::SetMaxAngularVelocity(float maxAngularVelocity) {
@@ -148,6 +150,7 @@ void Rigidbody::SetInterpolation(RigidbodyInterpolation interpolation) {
     mState->previousRotation = mState->writtenRotation;
   }
   mInterpolation = interpolation;
+  if (mState) physics_internal::PublishDrawPose(*mState);
 }
 
 void Rigidbody::SetCollisionDetectionMode(CollisionDetectionMode mode) {

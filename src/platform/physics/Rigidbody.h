@@ -104,7 +104,8 @@ class Rigidbody : public Component {
   bool detectCollisions() const { return mDetectCollisions; }
   void SetDetectCollisions(bool detect);
   // With interpolation the renderer draws the pose between the last two steps
-  // (interpolatedPosition / interpolatedRotation); the node holds the last step.
+  // (interpolatedPosition / interpolatedRotation, published to the node as its
+  // NodeDrawPose); the node holds the last step.
   RigidbodyInterpolation interpolation() const { return mInterpolation; }
   void SetInterpolation(RigidbodyInterpolation interpolation);
   // Continuous modes sweep the body between steps so fast bodies do not tunnel.

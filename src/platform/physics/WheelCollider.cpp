@@ -64,6 +64,32 @@ void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const 
   rotation = q * Quaternion::Euler(spin, mSteerAngle, 0.0f);
 }
 
+void WheelCollider::SetSuspensionDistance(float distance) {
+  mSuspensionDistance = distance;
+  PublishDrawPose();
+}
+
+void WheelCollider::SetCenter(const Vector3& center) {
+  mCenter = center;
+  PublishDrawPose();
+}
+
+void WheelCollider::SetSteerAngle(float degrees) {
+  mSteerAngle = degrees;
+  PublishDrawPose();
+}
+
+// As GetWorldPose, in the wheel node's own terms.
+void WheelCollider::PublishDrawPose() {
+  if (!mState) return;
+  NodeDrawPose& d = node().EditDrawPose();
+  d.wheel = true;
+  d.wheelCenter = mCenter;
+  d.wheelDrop = mState->grounded ? mState->suspensionLength : mSuspensionDistance;
+  d.wheelSpinDegrees = mState->spinDegrees;
+  d.wheelSteerDegrees = mSteerAngle;
+}
+
 Rigidbody* WheelCollider::attachedRigidbody() const {
   return mState && mState->body ? mState->body->rigidbody : nullptr;
 }

@@ -70,7 +70,7 @@ class WheelCollider : public Component {
   void SetRadius(float radius) { mRadius = radius; }
   // [Units: m] [Limit: >= 0] default 0.3
   float suspensionDistance() const { return mSuspensionDistance; }
-  void SetSuspensionDistance(float distance) { mSuspensionDistance = distance; }
+  void SetSuspensionDistance(float distance);
   const JointSpring& suspensionSpring() const { return mSuspensionSpring; }
   void SetSuspensionSpring(const JointSpring& spring) { mSuspensionSpring = spring; }
   // Where suspension and tyre forces push the body, above the contact point along
@@ -78,7 +78,7 @@ class WheelCollider : public Component {
   float forceAppPointDistance() const { return mForceAppPointDistance; }
   void SetForceAppPointDistance(float distance) { mForceAppPointDistance = distance; }
   const Vector3& center() const { return mCenter; }
-  void SetCenter(const Vector3& center) { mCenter = center; }
+  void SetCenter(const Vector3& center);
   // Spin damping. [Units: N m s] default 0.25
   float wheelDampingRate() const { return mWheelDampingRate; }
   void SetWheelDampingRate(float rate) { mWheelDampingRate = rate; }
@@ -91,7 +91,7 @@ class WheelCollider : public Component {
   void SetBrakeTorque(float torque) { mBrakeTorque = torque; }
   // [Units: degrees] positive turns right.
   float steerAngle() const { return mSteerAngle; }
-  void SetSteerAngle(float degrees) { mSteerAngle = degrees; }
+  void SetSteerAngle(float degrees);
 
   const WheelFrictionCurve& forwardFriction() const { return mForwardFriction; }
   void SetForwardFriction(const WheelFrictionCurve& curve) { mForwardFriction = curve; }
@@ -106,7 +106,8 @@ class WheelCollider : public Component {
   // [Units: kg] the share of the body's mass this wheel carries.
   float sprungMass() const;
   // Pose for the wheel model: the wheel centre at its suspension travel, turned
-  // by the steer angle and the spin.
+  // by the steer angle and the spin. The same pose is published to the wheel's
+  // node for drawing (NodeDrawPose) while the wheel is enabled.
   void GetWorldPose(Vector3& position, Quaternion& rotation) const;
   Rigidbody* attachedRigidbody() const;
 
@@ -115,6 +116,8 @@ class WheelCollider : public Component {
 
  private:
   friend class physics_internal::WorldImpl;
+  // Refreshes what the renderer draws the wheel model at.
+  void PublishDrawPose();
 
   float mMass = 20.0f;
   float mRadius = 0.5f;

@@ -247,5 +247,47 @@ TEST_F(RigidbodyTest, InterpolationGivesThePoseBetweenTheLastTwoSteps) {
   EXPECT_EQ(rb.interpolatedPosition(), rb.position());
 }
 
+// What the renderer draws comes from the node alone: the body's last two steps
+// and the wheel's travel, steer and spin, kept up to date and taken back when
+// the body or the wheel leaves the world.
+TEST_F(RigidbodyTest, BodiesAndWheelsPublishTheirDrawPoseOnTheirNodes) {
+  Rigidbody& rb = DynamicBox("Box", {0, 100, 0});
+  rb.SetUseGravity(false);
+  rb.SetVelocity({10, 0, 0});
+  SceneObject& wheelObject = Object("Wheel", {1, 0, 0}, &rb.node());
+  WheelCollider& wheel = wheelObject.AddComponent<WheelCollider>();
+  const SceneNode& bodyNode = rb.node();
+  ASSERT_NE(bodyNode.drawPose(), nullptr);
+  EXPECT_TRUE(bodyNode.drawPose()->body);
+  EXPECT_EQ(bodyNode.drawPose()->blend, NodeDrawPose::Blend::None);
+
+  rb.SetInterpolation(RigidbodyInterpolation::Interpolate);
+  Steps(3);
+  const NodeDrawPose& b = *bodyNode.drawPose();
+  EXPECT_EQ(b.blend, NodeDrawPose::Blend::Interpolate);
+  EXPECT_EQ(b.stepPosition, rb.position());
+  EXPECT_NEAR(b.previousPosition.x, rb.position().x - 10.0f * 0.02f, 1e-3f);
+  EXPECT_DOUBLE_EQ(b.stepTime, Time::fixedTime());
+  EXPECT_FLOAT_EQ(b.stepLength, Time::fixedDeltaTime());
+
+  const NodeDrawPose* w = wheelObject.node().drawPose();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->wheel);
+  EXPECT_FALSE(w->body);
+  EXPECT_FLOAT_EQ(w->wheelDrop, wheel.suspensionDistance()) << "in the air: the whole travel";
+  wheel.SetSteerAngle(25.0f);
+  EXPECT_FLOAT_EQ(w->wheelSteerDegrees, 25.0f) << "steering shows before the next step";
+  Vector3 position;
+  Quaternion rotation;
+  wheel.GetWorldPose(position, rotation);
+  const SceneNode& wn = wheelObject.node();
+  EXPECT_EQ(position, wn.TransformPoint(w->wheelCenter) - (wn.rotation() * Vector3::up()) * w->wheelDrop);
+
+  wheel.SetEnabled(false);
+  EXPECT_EQ(wheelObject.node().drawPose(), nullptr);
+  rb.SetEnabled(false);
+  EXPECT_EQ(bodyNode.drawPose(), nullptr);
+}
+
 }  // namespace
 }  // namespace pc

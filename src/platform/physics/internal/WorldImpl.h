@@ -1,6 +1,10 @@
 #pragma once
 
 // Bullet glue of the physics world. Only our .cpp files include this header.
+// WorldImpl's members are spread over: WorldImpl.cpp (setup, lookups, layer
+// filters), WorldShapes.cpp (collider shapes and placement), WorldBodies.cpp
+// (bodies and their draw poses), WorldWheels.cpp, WheelSimulation.cpp,
+// WorldStep.cpp, WorldContacts.cpp (contacts and events) and WorldQueries.cpp.
 
 #include <btBulletDynamicsCommon.h>
 
@@ -10,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/Object.h"
+#include "platform/core/SceneNode.h"
 #include "platform/math/Quaternion.h"
 #include "platform/math/Vector3.h"
 #include "platform/physics/Collision.h"
@@ -18,7 +23,6 @@
 namespace pc {
 class Collider;
 class Rigidbody;
-class SceneNode;
 struct RaycastHit;
 }  // namespace pc
 
@@ -43,6 +47,7 @@ inline btTransform ToBt(const Vector3& p, const Quaternion& q) {
 struct BodyState;
 struct ColliderState;
 struct WheelState;
+class WorldImpl;
 
 // What a Bullet object's user pointer points at: the compound of a body, or a
 // collider's own object (static geometry, a trigger, a mesh), which may follow a body.
@@ -126,9 +131,32 @@ struct WheelState {
   float sprungMass = 0.0f;
 };
 
+// The pose the renderer draws a body's node at (NodeDrawPose): its last two
+// steps, refreshed whenever they or its interpolation change.
+void PublishDrawPose(const BodyState& b);
+// Takes back a body's or a wheel's part of a node's draw pose.
+void WithdrawBodyDrawPose(SceneNode& node);
+void WithdrawWheelDrawPose(SceneNode& node);
+
+// The Bullet owner record of an object (its user pointer).
+inline const ObjectOwner* OwnerOf(const btCollisionObject* obj) {
+  return obj ? static_cast<const ObjectOwner*>(obj->getUserPointer()) : nullptr;
+}
+
+// The world whose Bullet callbacks are running (one world per runtime).
+extern WorldImpl* gActive;
+
 // Node versions of a node and its parents (up to `stop`, exclusive): changes
 // whenever one of them moved.
-uint64_t PoseStamp(const SceneNode& node, const SceneNode* stop = nullptr);
+// Inline: the step compares one for every static collider in the city.
+inline uint64_t PoseStamp(const SceneNode& node, const SceneNode* stop = nullptr) {
+  uint64_t stamp = 1469598103934665603ull;
+  for (const SceneNode* n = &node; n && n != stop; n = n->parent()) {
+    stamp ^= reinterpret_cast<uintptr_t>(n) + n->version();
+    stamp *= 1099511628211ull;
+  }
+  return stamp;
+}
 
 class WorldImpl {
  public:

@@ -5,18 +5,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Engine.h"
-#include "platform/physics/Rigidbody.h"
-#include "platform/physics/WheelCollider.h"
 #include "platform/render/Render.h"
 #include "platform/render/gl/ShaderSources.h"
 #include "platform/render/gl/Window.h"
+#include "platform/render/gl/internal/GlBillboards.h"
+#include "platform/render/gl/internal/GlDrawPose.h"
 #include "platform/render/gl/internal/GlMatrix.h"
 #include "platform/render/gl/internal/GlMeshCache.h"
 #include "platform/render/gl/internal/GlProgram.h"
+#include "platform/render/gl/internal/GlShadowPass.h"
 #include "platform/render/gl/internal/GlTextureCache.h"
 #include "platform/render/gl/internal/PngWriter.h"
 
@@ -30,22 +30,9 @@ namespace {
 // Texture units the lit program reads.
 constexpr int kUnitMain = 0;
 constexpr int kUnitShadow = 1;
-constexpr int kUnitSceneDepth = 2;
 
-// How often a renderer's link to the body it rides on is looked up again, so
-// a reparented or newly physical object is picked up. [Units: frames]
-constexpr long long kBodyLinkRefresh = 30;
 // GPU copies of meshes and textures nobody holds are freed this often. [Units: frames]
 constexpr long long kCollectEvery = 300;
-
-// Surfaces that lie flat on the ground only receive shadows: drawing them into
-// the shadow map would only shade themselves.
-uint32_t FlatLayers() {
-  return Layers::Bit(4) | Layers::Bit(8) | Layers::Bit(17) |
-         Layers::Bit(18);  // Water, Road, Ground, Sidewalk
-}
-
-constexpr int kLayerUI = 5;
 
 Vector3 ToVector(const Color& c) {
   return {c.r, c.g, c.b};
@@ -66,20 +53,6 @@ struct DrawItem {
   Mat4 model;
   float distance = 0.0f;  // to the eye, for back-to-front order
   bool receiveShadows = true;
-};
-
-struct ParticleInstance {
-  float center[3];
-  float size;
-  float color[4];
-  float additive;
-};
-static_assert(sizeof(ParticleInstance) == 36);
-
-struct FlareInstance {
-  float center[3];
-  float size;
-  float color[4];
 };
 
 struct LineVertex {
@@ -115,15 +88,6 @@ Shading ShadingOf(const Material& m) {
   return Shading::Lit;
 }
 
-// Fire, sparks and explosions glow (added to what is behind); grey and dark
-// particles (smoke, dust) cover what is behind.
-float AdditiveFor(const Color& c) {
-  float hi = std::max(c.r, std::max(c.g, c.b));
-  float lo = std::min(c.r, std::min(c.g, c.b));
-  float saturation = hi > 0.0f ? (hi - lo) / hi : 0.0f;
-  return saturation > 0.35f && hi > 0.55f ? 1.0f : 0.0f;
-}
-
 Material& DefaultMaterial() {
   static Material m("Default", Color(0.75f, 0.75f, 0.75f, 1.0f));
   return m;
@@ -135,7 +99,9 @@ struct GLRenderBackend::Impl {
   Window* window = nullptr;
   GLRenderSettings settings;
 
-  gl::GlProgram lit, depth, particle, flare, sky, line;
+  gl::GlProgram lit, sky, line;
+  gl::GlShadowPass shadow;
+  gl::GlBillboards billboards;
   gl::GlMeshCache meshes;
   gl::GlTextureCache textures;
 
@@ -148,13 +114,8 @@ struct GLRenderBackend::Impl {
   // interface draw while the depth texture is being sampled.
   GLuint sceneFbo = 0, overlayFbo = 0, colorTex = 0, depthTex = 0;
   int targetWidth = 0, targetHeight = 0;
-  GLuint shadowFbo = 0, shadowTex = 0;
-  int shadowSize = 0;
 
   GLuint emptyVao = 0;
-  GLuint cornerVbo = 0;
-  GLuint particleVao = 0, particleVbo = 0;
-  GLuint flareVao = 0, flareVbo = 0;
   GLuint lineVao = 0, lineVbo = 0;
 
   std::vector<Overlay> overlays;
@@ -166,51 +127,30 @@ struct GLRenderBackend::Impl {
   GLFrameStats stats;
   bool haveFrame = false;
 
-  std::unordered_map<const LensFlare*, float> flareGlow;
-  struct BodyLink {
-    const SceneObject* owner = nullptr;
-    Ref<Rigidbody> body;
-    Ref<WheelCollider> wheel;
-    long long checkedFrame = -1;
-  };
-  std::unordered_map<const MeshRenderer*, BodyLink> bodyLinks;
-
   std::vector<DrawItem> opaque, markings, blended;
-  std::vector<ParticleBillboard> billboards;
-  std::vector<ParticleInstance> particleData;
-  std::vector<FlareInstance> flareData;
   std::vector<LineVertex> lineData;
   std::vector<GLScreenLabel> labels;
 
   // Per-frame light.
-  Mat4 lightViewProj;
-  bool shadowsDrawn = false;
   Vector3 toSun;
 
   ~Impl();
   bool Init(std::string& error);
   void EnsureTargets(int width, int height);
-  void EnsureShadowMap();
-  Mat4 ModelMatrix(const MeshRenderer& r);
-  void ShadowPass(const Camera* mainCamera);
   void DrawView(const CameraView& view, bool first, const RenderFrame& frame, int width, int height);
   void DrawItems(std::vector<DrawItem>& items);
-  void DrawParticles(const Camera& camera, const RenderFrame& frame, const Mat4& viewProj);
-  void DrawFlares(const Camera& camera, const Mat4& viewProj, int width, int height);
   void DrawDebug(const RenderFrame& frame, const Mat4& viewProj);
-  void UpdateFlareGlow();
   std::string ReadBack(std::vector<uint8_t>& rgba, int& width, int& height);
 };
 
 GLRenderBackend::Impl::~Impl() {
-  GLuint fbos[] = {sceneFbo, overlayFbo, shadowFbo};
-  glDeleteFramebuffers(3, fbos);
-  GLuint texs[] = {colorTex, depthTex, shadowTex};
-  glDeleteTextures(3, texs);
-  GLuint vaos[] = {emptyVao, particleVao, flareVao, lineVao};
-  glDeleteVertexArrays(4, vaos);
-  GLuint bufs[] = {cornerVbo, particleVbo, flareVbo, lineVbo};
-  glDeleteBuffers(4, bufs);
+  GLuint fbos[] = {sceneFbo, overlayFbo};
+  glDeleteFramebuffers(2, fbos);
+  GLuint texs[] = {colorTex, depthTex};
+  glDeleteTextures(2, texs);
+  GLuint vaos[] = {emptyVao, lineVao};
+  glDeleteVertexArrays(2, vaos);
+  glDeleteBuffers(1, &lineVbo);
 }
 
 bool GLRenderBackend::Impl::Init(std::string& error) {
@@ -218,9 +158,9 @@ bool GLRenderBackend::Impl::Init(std::string& error) {
     gl::GlProgram* program;
     ShaderProgramKind kind;
   };
-  const Build builds[] = {{&lit, ShaderProgramKind::Lit},           {&depth, ShaderProgramKind::Depth},
-                          {&particle, ShaderProgramKind::Particle}, {&flare, ShaderProgramKind::Flare},
-                          {&sky, ShaderProgramKind::Sky},           {&line, ShaderProgramKind::Line}};
+  const Build builds[] = {
+      {&lit, ShaderProgramKind::Lit}, {&sky, ShaderProgramKind::Sky}, {&line, ShaderProgramKind::Line}};
+  if (!shadow.Init(error) || !billboards.Init(error)) return false;
   for (const Build& b : builds) {
     if (!b.program->Build(ShaderSources::Name(b.kind),
                           ShaderSources::Source(b.kind, ShaderStage::Vertex, GlslDialect::Desktop330),
@@ -237,50 +177,6 @@ bool GLRenderBackend::Impl::Init(std::string& error) {
   litU.specular = lit.Location("uSpecular");
 
   glGenVertexArrays(1, &emptyVao);
-
-  // Corners of a quad as a triangle strip, shared by particles and flares.
-  const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-  glGenBuffers(1, &cornerVbo);
-  glBindBuffer(GL_ARRAY_BUFFER, cornerVbo);
-  glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
-
-  glGenVertexArrays(1, &particleVao);
-  glGenBuffers(1, &particleVbo);
-  glBindVertexArray(particleVao);
-  glBindBuffer(GL_ARRAY_BUFFER, cornerVbo);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-  glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
-  const GLsizei ps = sizeof(ParticleInstance);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, ps,
-                        reinterpret_cast<void*>(offsetof(ParticleInstance, center)));
-  glVertexAttribDivisor(1, 1);
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, ps,
-                        reinterpret_cast<void*>(offsetof(ParticleInstance, color)));
-  glVertexAttribDivisor(2, 1);
-  glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, ps,
-                        reinterpret_cast<void*>(offsetof(ParticleInstance, additive)));
-  glVertexAttribDivisor(3, 1);
-
-  glGenVertexArrays(1, &flareVao);
-  glGenBuffers(1, &flareVbo);
-  glBindVertexArray(flareVao);
-  glBindBuffer(GL_ARRAY_BUFFER, cornerVbo);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-  glBindBuffer(GL_ARRAY_BUFFER, flareVbo);
-  const GLsizei fs = sizeof(FlareInstance);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, fs,
-                        reinterpret_cast<void*>(offsetof(FlareInstance, center)));
-  glVertexAttribDivisor(1, 1);
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, fs,
-                        reinterpret_cast<void*>(offsetof(FlareInstance, color)));
-  glVertexAttribDivisor(2, 1);
 
   glGenVertexArrays(1, &lineVao);
   glGenBuffers(1, &lineVbo);
@@ -330,132 +226,6 @@ void GLRenderBackend::Impl::EnsureTargets(int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, overlayFbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTex, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-}
-
-void GLRenderBackend::Impl::EnsureShadowMap() {
-  int size = settings.shadowMapSize;
-  if (size <= 0) return;
-  size = std::clamp(size, 256, 8192);
-  if (size == shadowSize && shadowFbo) return;
-  shadowSize = size;
-  if (!shadowFbo) {
-    glGenFramebuffers(1, &shadowFbo);
-    glGenTextures(1, &shadowTex);
-  }
-  glBindTexture(GL_TEXTURE_2D, shadowTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
-               nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
-  GLenum none = GL_NONE;
-  glDrawBuffers(1, &none);
-  glReadBuffer(GL_NONE);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-}
-
-// The node's world pose, turned and sprung as the wheel it sits on when it is
-// part of a wheel, then moved to the interpolated pose of the body it rides on
-// when that body interpolates between physics steps.
-Mat4 GLRenderBackend::Impl::ModelMatrix(const MeshRenderer& r) {
-  const SceneNode& n = r.node();
-  Mat4 model = Mat4::TRS(n.position(), n.rotation(), n.lossyScale());
-
-  BodyLink& link = bodyLinks[&r];
-  if (link.owner != &r.owner() || frames - link.checkedFrame >= kBodyLinkRefresh) {
-    link.owner = &r.owner();
-    link.checkedFrame = frames;
-    link.body = Ref<Rigidbody>(r.owner().GetComponentInParent<Rigidbody>());
-    link.wheel = Ref<WheelCollider>(r.owner().GetComponentInParent<WheelCollider>());
-  }
-  if (WheelCollider* wheel = link.wheel.get(); wheel && wheel->isActiveAndEnabled()) {
-    Vector3 position;
-    Quaternion rotation;
-    wheel->GetWorldPose(position, rotation);
-    const SceneNode& wn = wheel->node();
-    model = Mat4::TRS(position, rotation, Vector3::one()) *
-            Mat4::TRS(wn.position(), wn.rotation(), Vector3::one()).Inverse() * model;
-  }
-  Rigidbody* body = link.body.get();
-  if (!body || body->interpolation() == RigidbodyInterpolation::None || !body->isActiveAndEnabled())
-    return model;
-  const SceneNode& bn = body->node();
-  const Vector3 stepPos = bn.position();
-  const Quaternion stepRot = bn.rotation();
-  const Vector3 drawPos = body->interpolatedPosition();
-  const Quaternion drawRot = body->interpolatedRotation();
-  if (stepPos == drawPos && stepRot == drawRot) return model;
-  Mat4 toBody = Mat4::TRS(stepPos, stepRot, Vector3::one()).Inverse();
-  return Mat4::TRS(drawPos, drawRot, Vector3::one()) * toBody * model;
-}
-
-void GLRenderBackend::Impl::ShadowPass(const Camera* mainCamera) {
-  shadowsDrawn = false;
-  if (settings.shadowMapSize <= 0 || !mainCamera) return;
-  EnsureShadowMap();
-
-  Vector3 travel = settings.sunDirection.normalized();
-  if (travel == Vector3::zero()) travel = Vector3::down();
-  const Quaternion lightRot =
-      Quaternion::LookRotation(travel, std::fabs(travel.y) > 0.99f ? Vector3::forward() : Vector3::up());
-  const Mat4 lightView = Mat4::View(Vector3::zero(), lightRot);
-
-  const SceneNode& camNode = mainCamera->node();
-  const float reach = std::min(settings.shadowDistance, mainCamera->farClipPlane);
-  const Vector3 focus = camNode.position() + camNode.forward() * (reach * 0.45f);
-  const float radius = reach * 0.6f;
-  Vector3 c = lightView.TransformPoint(focus);
-  // Snap to whole texels so the shadows do not crawl as the camera moves.
-  const float texel = 2.0f * radius / static_cast<float>(shadowSize);
-  c.x = std::floor(c.x / texel) * texel;
-  c.y = std::floor(c.y / texel) * texel;
-  const float depthReach = radius + 150.0f;
-  const Mat4 ortho = Mat4::Orthographic(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
-                                        c.z - depthReach, c.z + radius + 50.0f);
-  lightViewProj = ortho * lightView;
-
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-  glViewport(0, 0, shadowSize, shadowSize);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_BLEND);
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(1.5f, 3.0f);
-  depth.Use();
-  depth.Set("uLightViewProj", lightViewProj);
-  const GLint modelLoc = depth.Location("uModel");
-
-  const uint32_t flat = FlatLayers();
-  int casters = 0;
-  for (MeshRenderer* r : RenderSystem::renderers()) {
-    if (!r || !r->castShadows || !r->mesh() || !r->isActiveAndEnabled()) continue;
-    const int layer = r->owner().layer();
-    if (layer == kLayerUI || (flat & Layers::Bit(layer))) continue;
-    if ((mainCamera->cullingMask & Layers::Bit(layer)) == 0) continue;
-    const Bounds b = r->bounds();
-    const Vector3 p = lightView.TransformPoint(b.center);
-    const float e = b.extents.magnitude();
-    if (std::fabs(p.x - c.x) > radius + e || std::fabs(p.y - c.y) > radius + e) continue;
-    const gl::GlMesh* mesh = meshes.Get(r->mesh());
-    if (!mesh) continue;
-    const Mat4 model = ModelMatrix(*r);
-    glUniformMatrix4fv(modelLoc, 1, GL_FALSE, model.m);
-    glBindVertexArray(mesh->vao);
-    glDrawElements(GL_TRIANGLES, mesh->triangles * 3, GL_UNSIGNED_INT, nullptr);
-    ++stats.drawCalls;
-    stats.triangles += mesh->triangles;
-    ++casters;
-  }
-  glDisable(GL_POLYGON_OFFSET_FILL);
-  stats.shadowCasters = casters;
-  shadowsDrawn = true;
 }
 
 void GLRenderBackend::Impl::DrawItems(std::vector<DrawItem>& items) {
@@ -533,7 +303,7 @@ void GLRenderBackend::Impl::DrawView(const CameraView& view, bool first, const R
     if (!r) continue;
     const gl::GlMesh* mesh = meshes.Get(r->mesh());
     if (!mesh) continue;
-    const Mat4 model = ModelMatrix(*r);
+    const Mat4 model = gl::DrawnModelMatrix(*r);
     const Vector3 center = r->bounds().center;
     const float distance = Vector3::Distance(center, eye);
     const auto& mats = r->materials();
@@ -563,12 +333,12 @@ void GLRenderBackend::Impl::DrawView(const CameraView& view, bool first, const R
 
   lit.Use();
   lit.Set("uViewProj", viewProj);
-  lit.Set("uLightViewProj", lightViewProj);
+  lit.Set("uLightViewProj", shadow.lightViewProj());
   lit.Set("uLightDir", toSun);
   lit.Set("uLightColor", sunLight);
   lit.Set("uSkyAmbient", ToVector(settings.skyAmbient));
   lit.Set("uGroundAmbient", ToVector(settings.groundAmbient));
-  lit.Set("uShadowStrength", shadowsDrawn ? std::clamp(settings.shadowStrength, 0.0f, 1.0f) : 0.0f);
+  lit.Set("uShadowStrength", shadow.drawn() ? std::clamp(settings.shadowStrength, 0.0f, 1.0f) : 0.0f);
   lit.Set("uCameraPos", eye);
   lit.Set("uFogColor", horizon);
   lit.Set("uFogRange", farPlane * std::clamp(settings.fogStartFraction, 0.0f, 1.0f), farPlane);
@@ -576,7 +346,7 @@ void GLRenderBackend::Impl::DrawView(const CameraView& view, bool first, const R
   lit.Set("uMainTex", kUnitMain);
   lit.Set("uShadowMap", kUnitShadow);
   glActiveTexture(GL_TEXTURE0 + kUnitShadow);
-  glBindTexture(GL_TEXTURE_2D, shadowsDrawn ? shadowTex : 0);
+  glBindTexture(GL_TEXTURE_2D, shadow.drawn() ? shadow.texture() : 0);
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -598,7 +368,7 @@ void GLRenderBackend::Impl::DrawView(const CameraView& view, bool first, const R
   glDisable(GL_POLYGON_OFFSET_FILL);
   DrawItems(blended);
 
-  DrawParticles(cam, frame, viewProj);
+  billboards.DrawParticles(cam, frame, viewProj, settings, stats);
   DrawDebug(frame, viewProj);
 
   glDepthMask(GL_TRUE);
@@ -607,112 +377,7 @@ void GLRenderBackend::Impl::DrawView(const CameraView& view, bool first, const R
 
   // Flares read this view's depth; they draw through the colour-only target.
   glBindFramebuffer(GL_FRAMEBUFFER, overlayFbo);
-  flare.Use();
-  flare.Set("uNearFar", nearPlane, farPlane);
-  DrawFlares(cam, viewProj, width, height);
-}
-
-void GLRenderBackend::Impl::DrawParticles(const Camera& camera, const RenderFrame& frame,
-                                          const Mat4& viewProj) {
-  particleData.clear();
-  const Vector3 eye = camera.node().position();
-  for (ParticleSystem* ps : frame.particleSystems) {
-    if (!ps) continue;
-    if ((camera.cullingMask & Layers::Bit(ps->owner().layer())) == 0) continue;
-    billboards.clear();
-    ps->GetBillboards(billboards);
-    for (const ParticleBillboard& b : billboards) {
-      if (b.size <= 0.0f || b.color.a <= 0.0f) continue;
-      particleData.push_back({{b.position.x, b.position.y, b.position.z},
-                              b.size,
-                              {b.color.r, b.color.g, b.color.b, b.color.a},
-                              AdditiveFor(b.color)});
-    }
-  }
-  if (particleData.empty()) return;
-  std::sort(particleData.begin(), particleData.end(),
-            [&](const ParticleInstance& a, const ParticleInstance& b) {
-              Vector3 pa(a.center[0], a.center[1], a.center[2]), pb(b.center[0], b.center[1], b.center[2]);
-              return (pa - eye).sqrMagnitude() > (pb - eye).sqrMagnitude();
-            });
-  stats.particles += static_cast<int>(particleData.size());
-
-  const Quaternion rot = camera.node().rotation();
-  particle.Use();
-  particle.Set("uViewProj", viewProj);
-  particle.Set("uCamRight", rot * Vector3::right());
-  particle.Set("uCamUp", rot * Vector3::up());
-  particle.Set("uCameraPos", eye);
-  const float farPlane = camera.farClipPlane;
-  particle.Set("uFogRange", farPlane * settings.fogStartFraction, farPlane);
-  particle.Set("uFogColor", Mix(ToVector(camera.clearColor), Vector3(0.86f, 0.89f, 0.93f), 0.55f));
-  glBindVertexArray(particleVao);
-  glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleData.size() * sizeof(ParticleInstance)),
-               particleData.data(), GL_STREAM_DRAW);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glDisable(GL_CULL_FACE);
-  glDepthMask(GL_FALSE);
-  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(particleData.size()));
-  ++stats.drawCalls;
-  glEnable(GL_CULL_FACE);
-}
-
-void GLRenderBackend::Impl::UpdateFlareGlow() {
-  const float dt = Time::deltaTime();
-  std::unordered_map<const LensFlare*, float> next;
-  for (LensFlare* f : RenderSystem::lensFlares()) {
-    if (!f) continue;
-    const bool live = f->isActiveAndEnabled() && !f->owner().destroying();
-    const float target = live ? std::max(f->brightness, 0.0f) : 0.0f;
-    auto it = flareGlow.find(f);
-    float glow = it != flareGlow.end() ? it->second : target;
-    const float step = std::max(f->fadeSpeed, 0.0f) * dt;
-    glow = f->fadeSpeed <= 0.0f
-               ? target
-               : (glow < target ? std::min(glow + step, target) : std::max(glow - step, target));
-    if (!live) glow = 0.0f;  // a hidden light bar goes dark at once
-    next[f] = glow;
-  }
-  flareGlow.swap(next);
-}
-
-void GLRenderBackend::Impl::DrawFlares(const Camera& camera, const Mat4& viewProj, int width, int height) {
-  flareData.clear();
-  for (const auto& [f, glow] : flareGlow) {
-    if (glow <= 0.001f) continue;
-    if ((camera.cullingMask & Layers::Bit(f->owner().layer())) == 0) continue;
-    const Vector3 p = f->node().position();
-    const float size = settings.flareSize * std::sqrt(std::min(glow, 4.0f));
-    flareData.push_back(
-        {{p.x, p.y, p.z}, size, {f->color.r, f->color.g, f->color.b, std::min(glow * 1.6f, 1.5f)}});
-  }
-  if (flareData.empty()) return;
-  stats.flares += static_cast<int>(flareData.size());
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE);
-  flare.Set("uViewProj", viewProj);
-  flare.Set("uAspect", static_cast<float>(width) / static_cast<float>(std::max(height, 1)));
-  flare.Set("uTexel", 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
-  flare.Set("uSceneDepth", kUnitSceneDepth);
-  glActiveTexture(GL_TEXTURE0 + kUnitSceneDepth);
-  glBindTexture(GL_TEXTURE_2D, depthTex);
-  glBindVertexArray(flareVao);
-  glBindBuffer(GL_ARRAY_BUFFER, flareVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(flareData.size() * sizeof(FlareInstance)),
-               flareData.data(), GL_STREAM_DRAW);
-  // A round glow, then a horizontal streak through it.
-  flare.Set("uStretch", 1.0f, 1.0f);
-  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(flareData.size()));
-  flare.Set("uStretch", 4.0f, 0.22f);
-  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(flareData.size()));
-  stats.drawCalls += 2;
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glActiveTexture(GL_TEXTURE0);
-  glDisable(GL_BLEND);
+  billboards.DrawFlares(cam, viewProj, width, height, nearPlane, farPlane, depthTex, settings, stats);
 }
 
 void GLRenderBackend::Impl::DrawDebug(const RenderFrame& frame, const Mat4& viewProj) {
@@ -807,11 +472,11 @@ void GLRenderBackend::Draw(const RenderFrame& frame) {
 
   Vector3 travel = d.settings.sunDirection.normalized();
   d.toSun = travel == Vector3::zero() ? Vector3::up() : -travel;
-  d.UpdateFlareGlow();
+  d.billboards.UpdateFlareGlow();
 
   Camera* mainCamera = Camera::main();
   if (!mainCamera && !frame.views.empty()) mainCamera = frame.views.front().camera;
-  d.ShadowPass(mainCamera);
+  d.shadow.Draw(d.settings, mainCamera, d.meshes, d.stats);
 
   glBindFramebuffer(GL_FRAMEBUFFER, d.sceneFbo);
   glViewport(0, 0, width, height);
@@ -873,8 +538,6 @@ void GLRenderBackend::Draw(const RenderFrame& frame) {
   if (d.frames % kCollectEvery == 0) {
     d.meshes.Collect();
     d.textures.Collect();
-    for (auto it = d.bodyLinks.begin(); it != d.bodyLinks.end();)
-      it = d.frames - it->second.checkedFrame > 2 * kBodyLinkRefresh ? d.bodyLinks.erase(it) : std::next(it);
   }
   d.stats.cpuMilliseconds =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();

@@ -69,9 +69,10 @@ struct GLRenderBackendResult {
 // flares (hidden by what stands in front of them), then the overlays (the
 // interface), an optional screenshot, and the swap.
 //
-// Bodies with interpolation switched on are drawn at their interpolated pose,
-// with everything below them. Meshes on a WheelCollider's object or below it
-// are drawn at the wheel's pose (suspension travel, steer angle and spin), so
+// Nodes carrying a draw pose (NodeDrawPose, published by the physics) are
+// drawn at it with everything below them: bodies with interpolation switched
+// on between their last two steps, and the models on a WheelCollider's object
+// or below it at the wheel's pose (suspension travel, steer angle and spin), so
 // a car's wheel models need no code to turn and steer; game code that also
 // turns them would turn them twice. A material whose name begins with "Burnt" is
 // drawn charred. Camera aspects follow the window. Main thread only; the
