@@ -211,6 +211,16 @@ class TrafficLaneManager : public Component {
   void DespawnAllTraffic();
   std::deque<VehicleTrafficData>& GetCarData();
 
+  // Whether a vehicle rides its lane (VehicleTrafficData::IsOnRoad) is the
+  // manager's state: only the manager writes it. A vehicle's behaviour asks for a
+  // change, and the change applies at once, inside the behaviour's own step (its
+  // collision reaction, its drive back), so the rest of that step and the
+  // manager's next look at the record see it.
+  // The vehicle leaves its rails: the manager stops placing it.
+  void RequestLeaveRoad(VehicleTrafficData& Vehicle);
+  // The vehicle drove itself back: the manager places it on its lane again.
+  void RequestRejoin(VehicleTrafficData& Vehicle);
+
   // Chooses LaneData's calculation mode from the distance between Position and
   // the nearest monitored node, reconfigures the vehicle's rigid body when the
   // mode changes (placing it on its lane in modes 0 to 2) and returns the seconds

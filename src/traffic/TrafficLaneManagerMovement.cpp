@@ -277,7 +277,7 @@ void TrafficLaneManager::StepRecord(TrafficRoadData& CurRoad, int laneIndex, int
 
   // 1. The behaviour's own tick, for everything not far away.
   if (rec->CalculationMode <= 2)
-    if (AICarHandlerBase* handler = car.CarHandler.get()) handler->TrafficAIUpdate();
+    if (AICarHandlerBase* handler = car.CarHandler.get()) handler->TrafficAIUpdate(DeltaTime);
 
   // 2. Off its rails: only the distance check, unless its record drives on while
   // the vehicle finds its way back.

@@ -109,7 +109,7 @@ AICarHandler::AICarHandler() = default;
 AICarHandler::~AICarHandler() = default;
 
 TrafficLaneManager* AICarHandler::Manager() const {
-  return TrafficLaneManager::Instance.get();
+  return Traffic();
 }
 
 // ---------------------------------------------------------------------------
@@ -228,7 +228,7 @@ void AICarHandler::SetHazardsActive(bool WantActive) {
   PlaceLocal(HazardsDisabledTrasform, WantActive ? HazardsDisabledPos : HazardsActivePos);
 }
 
-void AICarHandler::UpdateHazards() {
+void AICarHandler::UpdateHazards(float DeltaTime) {
   if (IsHazardsActive) {
     if (TimeSinceHazardsChanged >= 1.0f) {
       TimeSinceHazardsChanged = 0.0f;
@@ -236,7 +236,7 @@ void AICarHandler::UpdateHazards() {
       PlaceLocal(HazardsActiveTransform, HazardsCurrentlyActive ? HazardsActivePos : HazardsDisabledPos);
       PlaceLocal(HazardsDisabledTrasform, HazardsCurrentlyActive ? HazardsDisabledPos : HazardsActivePos);
     } else {
-      TimeSinceHazardsChanged += Time::deltaTime();
+      TimeSinceHazardsChanged += DeltaTime;
     }
   } else if (HazardsCurrentlyActive) {
     HazardsCurrentlyActive = false;
@@ -299,7 +299,7 @@ void AICarHandler::DetachVehicleFromRails() {
       break;
     case ActionWhenHit::StopBecomePhysical:
       SetWheelCollidersActive(true);
-      if (SelfVehicleData) SelfVehicleData->IsOnRoad = false;
+      if (SelfVehicleData) manager->RequestLeaveRoad(*SelfVehicleData);
       SetHazardsActive(true);
       if (SelfRigidbody) {
         SelfRigidbody->SetKinematic(false);
@@ -309,7 +309,7 @@ void AICarHandler::DetachVehicleFromRails() {
       break;
     case ActionWhenHit::SmartAIDynamicallyRejoin:
       SetWheelCollidersActive(true);
-      if (SelfVehicleData) SelfVehicleData->IsOnRoad = false;
+      if (SelfVehicleData) manager->RequestLeaveRoad(*SelfVehicleData);
       if (SelfRigidbody) {
         SelfRigidbody->SetKinematic(false);
         SelfRigidbody->SetUseGravity(true);
@@ -351,7 +351,7 @@ void AICarHandler::RebindBody() {
   if (!SelfRigidbody && SelfVehicleData) SelfRigidbody = SelfVehicleData->VehicleRigidbody;
 }
 
-void AICarHandler::TrafficAIUpdate() {
+void AICarHandler::TrafficAIUpdate(float DeltaTime) {
   RebindBody();
   if (IsDestroyed) {
     Inputs.InputAcceleration = 0.0f;
@@ -365,9 +365,9 @@ void AICarHandler::TrafficAIUpdate() {
     Inputs.SpeedPercent = 0.0f;
     return;
   }
-  const float dt = Time::deltaTime();
+  const float dt = DeltaTime;
   TimeSinceLastImpact += dt;
-  UpdateHazards();
+  UpdateHazards(dt);
   if (VehicleHealth <= kFireHealth) {
     VehicleHealth -= dt / kBurnDownSeconds;
     UpdateVehicleStatus();
@@ -375,13 +375,13 @@ void AICarHandler::TrafficAIUpdate() {
   TrafficLaneManager* manager = Manager();
   if (manager && manager->TrafficActionWhenHit == ActionWhenHit::SmartAIDynamicallyRejoin &&
       SelfVehicleData && !SelfVehicleData->IsOnRoad) {
-    UpdateAIInputs();
-    UpdateVehicle();
+    UpdateAIInputs(dt);
+    UpdateVehicle(dt);
     UpdateRaycasts();
   }
 }
 
-void AICarHandler::TrafficAIPhysicsUpdate() {
+void AICarHandler::TrafficAIPhysicsUpdate(float DeltaTime) {
   RebindBody();
   TrafficLaneManager* manager = Manager();
   if (!manager || manager->TrafficActionWhenHit != ActionWhenHit::SmartAIDynamicallyRejoin) return;
@@ -389,7 +389,7 @@ void AICarHandler::TrafficAIPhysicsUpdate() {
     LastVelocity = SelfRigidbody->velocity();
     LastAngularVelocity = SelfRigidbody->angularVelocity();
   }
-  UpdateFrontWheels();
+  UpdateFrontWheels(DeltaTime);
   UpdateRearWheels();
 }
 
@@ -403,8 +403,9 @@ float AICarHandler::FixDegrees(float Input) {
   return Input < 0.0f ? Input + 180.0f : Input - 180.0f;
 }
 
-void AICarHandler::AIInputCalculation(const Vector3& SourcePos, const Vector3& TargetPos, float& Distance) {
-  const float dt = Time::deltaTime();
+void AICarHandler::AIInputCalculation(const Vector3& SourcePos, const Vector3& TargetPos, float& Distance,
+                                      float DeltaTime) {
+  const float dt = DeltaTime;
   Distance = Vector3::Distance(SourcePos, TargetPos);
 
   const float theta = std::atan2(SourcePos.z - TargetPos.z, SourcePos.x - TargetPos.x) * kRadToDeg;
@@ -471,8 +472,8 @@ void AICarHandler::AIInputCalculation(const Vector3& SourcePos, const Vector3& T
   }
 }
 
-void AICarHandler::UpdateVehicle() {
-  const float dt = Time::deltaTime();
+void AICarHandler::UpdateVehicle(float DeltaTime) {
+  const float dt = DeltaTime;
   if (SelfRigidbody && SelfRigidbody->constraints() == RigidbodyConstraints::FreezeRotationZ) {
     Vector3 euler = node().localEulerAngles();
     euler.z = 0.0f;
@@ -543,8 +544,8 @@ void AICarHandler::UpdateRaycasts() {
   CurRaycastId = k + 1 >= n ? 0 : k + 1;
 }
 
-void AICarHandler::UpdateFrontWheels() {
-  const float dt = Time::fixedDeltaTime();
+void AICarHandler::UpdateFrontWheels(float DeltaTime) {
+  const float dt = DeltaTime;
   for (const Ref<WheelCollider>& ref : Config.FrontWheels) {
     WheelCollider* wheel = ref.get();
     if (!wheel) continue;
@@ -784,7 +785,7 @@ void AICarHandler::UpdateDestination() {
   PathData.Path.reset();
 }
 
-void AICarHandler::UpdateAIInputs() {
+void AICarHandler::UpdateAIInputs(float DeltaTime) {
   AICarVehicleData& data = PathData;
   if (!data.HasPathGenerated) return;
 
@@ -793,7 +794,7 @@ void AICarHandler::UpdateAIInputs() {
       SelfRigidbody->SetUseGravity(true);
       SelfRigidbody->SetKinematic(true);
     }
-    if (SelfVehicleData) SelfVehicleData->IsOnRoad = true;
+    if (TrafficLaneManager* manager = Manager(); manager && SelfVehicleData) manager->RequestRejoin(*SelfVehicleData);
     SetHazardsActive(false);
     SetWheelCollidersActive(false);
     data.HasPathGenerated = false;
@@ -833,7 +834,7 @@ void AICarHandler::UpdateAIInputs() {
   // A leg of one corner (vehicle and waypoint on the same spot) is driven at that corner.
   const Vector3 corner = data.Path->corners[static_cast<size_t>(std::min(data.CornerId, lastCorner))];
   float distance = 0.0f;
-  AIInputCalculation(position, corner, distance);
+  AIInputCalculation(position, corner, distance, DeltaTime);
   if (data.CurPathId == static_cast<int>(data.GeneratedPath.size()) - 1) {
     if (SelfVehicleData) {
       Vector3 toLane = SelfVehicleData->LastTargetPosition - position;
