@@ -1,10 +1,9 @@
 #include "traffic/TrafficLaneManager.h"
 
-#include "traffic/AICarHandlerBase.h"
-
 #include "platform/core/Log.h"
 #include "platform/core/SceneNode.h"
 #include "platform/core/SceneObject.h"
+#include "traffic/AICarHandlerBase.h"
 
 namespace pc {
 

@@ -794,7 +794,8 @@ void AICarHandler::UpdateAIInputs(float DeltaTime) {
       SelfRigidbody->SetUseGravity(true);
       SelfRigidbody->SetKinematic(true);
     }
-    if (TrafficLaneManager* manager = Manager(); manager && SelfVehicleData) manager->RequestRejoin(*SelfVehicleData);
+    if (TrafficLaneManager* manager = Manager(); manager && SelfVehicleData)
+      manager->RequestRejoin(*SelfVehicleData);
     SetHazardsActive(false);
     SetWheelCollidersActive(false);
     data.HasPathGenerated = false;

@@ -157,7 +157,8 @@ class AICarHandler : public AICarHandlerBase {
   // Steering, throttle and reverse decision towards TargetPos; Distance gets the
   // straight-line distance between the two points. [Units: m]; DeltaTime is the
   // movement tick's step [Units: s].
-  void AIInputCalculation(const Vector3& SourcePos, const Vector3& TargetPos, float& Distance, float DeltaTime);
+  void AIInputCalculation(const Vector3& SourcePos, const Vector3& TargetPos, float& Distance,
+                          float DeltaTime);
   // Turns an angle by half a turn into [-180, 180). [Units: degrees]
   static float FixDegrees(float Input);
   void UpdateVehicle(float DeltaTime);
