@@ -190,6 +190,12 @@ class AICarHandler : public AICarHandlerBase {
   bool isPlanning() const { return !mPlanner.done(); }
 
  private:
+  // Shared by the collision reactions, the ticks and the hand-back.
+  // Collisions closer together than this are dropped. [Units: s]
+  static constexpr float kImpactCooldown = 0.1f;
+  // From this health on a vehicle burns (its health then falls by itself).
+  static constexpr float kFireHealth = 0.0f;
+
   TrafficLaneManager* Manager() const;
   void HandleCollision(const Collision* collision);
   void RebindBody();
