@@ -226,6 +226,17 @@ void LaneRoute::TrackProgress(const Vector3& position) {
   }
 }
 
+void LaneRoute::SetProgress(float distance) {
+  if (mPath.size() < 2) return;
+  mSegment = SegmentAt(distance);
+  mProgress = distance;
+  mCrossTrack = 0.0f;
+  if (mProgress > mMaxProgress) {
+    mCoveredDistance += mProgress - mMaxProgress;
+    mMaxProgress = mProgress;
+  }
+}
+
 size_t LaneRoute::SegmentAt(float distance) const {
   if (mPath.size() < 2) return 0;
   auto it = std::upper_bound(mPath.begin(), mPath.end(), distance,

@@ -57,6 +57,8 @@ class LaneRoute {
   // Finds the car's position on the route near its last progress: the segment it
   // is on, the progress along the route and the distance off it.
   void TrackProgress(const Vector3& position);
+  // For a car set onto the route itself: its progress is `distance` along it.
+  void SetProgress(float distance);
 
   // The point at a distance along the route (its ends beyond them).
   Vector3 PointAt(float distance) const;
