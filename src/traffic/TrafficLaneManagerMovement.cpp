@@ -262,31 +262,9 @@ bool TrafficLaneManager::YieldToSiren(RecordCursor& At, float DeltaTime) {
   return true;
 }
 
-void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaTime) {
-  const int laneCount = std::min(CurRoad.LaneCount, static_cast<int32_t>(CurRoad.Lanes.size()));
-  for (int li = 0; li < laneCount; ++li) {
-    TrafficLaneData& lane = CurRoad.Lanes[static_cast<size_t>(li)];
-    if (lane.ActiveAIVehicles.empty()) continue;
-    const float length = LaneLength(lane);
-    if (length <= 0.0f || !lane.Bezier) continue;
-    // From the back, as a record may leave the lane in its step.
-    for (int i = static_cast<int>(lane.ActiveAIVehicles.size()) - 1; i >= 0; --i) {
-      if (i >= static_cast<int>(lane.ActiveAIVehicles.size())) continue;
-      RecordCursor at;
-      at.road = &CurRoad;
-      at.laneIndex = li;
-      at.lane = &lane;
-      at.recordIndex = i;
-      at.record = &lane.ActiveAIVehicles[static_cast<size_t>(i)];
-      at.length = length;
-      at.car = VehicleOf(*at.record);
-      if (!at.car) continue;
-      StepRecord(at, DeltaTime);
-    }
-  }
-}
-
-void TrafficLaneManager::StepRecord(RecordCursor& At, float DeltaTime) {
+// One record's step, phase after phase. The phases are forced inline: the step
+// of thousands of records a frame stays one function, as if written in one piece.
+[[gnu::always_inline]] inline void TrafficLaneManager::StepRecord(RecordCursor& At, float DeltaTime) {
   TickBehaviour(At, DeltaTime);
   if (!CheckOffRails(At, DeltaTime)) return;
   LocateOnLane(At);
@@ -296,13 +274,13 @@ void TrafficLaneManager::StepRecord(RecordCursor& At, float DeltaTime) {
   CountDownTimers(At, DeltaTime);
 }
 
-void TrafficLaneManager::TickBehaviour(RecordCursor& At, float DeltaTime) {
+[[gnu::always_inline]] inline void TrafficLaneManager::TickBehaviour(RecordCursor& At, float DeltaTime) {
   // The behaviour's own tick, for everything not far away.
   if (At.record->CalculationMode <= 2)
     if (AICarHandlerBase* handler = At.car->CarHandler.get()) handler->TrafficAIUpdate(DeltaTime);
 }
 
-bool TrafficLaneManager::CheckOffRails(RecordCursor& At, float DeltaTime) {
+[[gnu::always_inline]] inline bool TrafficLaneManager::CheckOffRails(RecordCursor& At, float DeltaTime) {
   VehicleTrafficData& car = *At.car;
   AIVehicleLaneData* rec = At.record;
   if (car.IsOnRoad) return true;
@@ -330,7 +308,7 @@ bool TrafficLaneManager::CheckOffRails(RecordCursor& At, float DeltaTime) {
   return TrafficActionWhenHit == ActionWhenHit::SmartAIDynamicallyRejoin;
 }
 
-void TrafficLaneManager::LocateOnLane(RecordCursor& At) {
+[[gnu::always_inline]] inline void TrafficLaneManager::LocateOnLane(RecordCursor& At) {
   // Speed copy, lane position, and the due distance check.
   VehicleTrafficData& car = *At.car;
   AIVehicleLaneData* rec = At.record;
@@ -342,7 +320,7 @@ void TrafficLaneManager::LocateOnLane(RecordCursor& At) {
     rec->TimeUntilNextDistanceCheck = UpdateAICalculationMode(*rec, *At.lane, At.position);
 }
 
-void TrafficLaneManager::TestBlockage(RecordCursor& At, float DeltaTime) {
+[[gnu::always_inline]] inline void TrafficLaneManager::TestBlockage(RecordCursor& At, float DeltaTime) {
   if (!(At.record->TimeUntilNextProgressCheck <= 0.0f)) return;
   VehicleTrafficData& car = *At.car;
   AIVehicleLaneData* rec = At.record;
@@ -376,7 +354,7 @@ void TrafficLaneManager::TestBlockage(RecordCursor& At, float DeltaTime) {
   rec->LastBlockageReason = r;
 }
 
-void TrafficLaneManager::Advance(RecordCursor& At, float DeltaTime) {
+[[gnu::always_inline]] inline void TrafficLaneManager::Advance(RecordCursor& At, float DeltaTime) {
   VehicleTrafficData& car = *At.car;
   AIVehicleLaneData* rec = At.record;
   // A lane change blends its offset out while the vehicle drives on.
@@ -398,7 +376,7 @@ void TrafficLaneManager::Advance(RecordCursor& At, float DeltaTime) {
       std::min(1.0f, rec->VehicleProgress + rec->VehicleSpeed / At.length * DeltaTime * kCruisingSpeed);
 }
 
-bool TrafficLaneManager::JoinNextLane(RecordCursor& At) {
+[[gnu::always_inline]] inline bool TrafficLaneManager::JoinNextLane(RecordCursor& At) {
   // Lane end: wait, or move on into one of the following lanes.
   AIVehicleLaneData* rec = At.record;
   TrafficLaneData* lane = At.lane;
@@ -433,11 +411,35 @@ bool TrafficLaneManager::JoinNextLane(RecordCursor& At) {
   return true;
 }
 
-void TrafficLaneManager::CountDownTimers(RecordCursor& At, float DeltaTime) {
+[[gnu::always_inline]] inline void TrafficLaneManager::CountDownTimers(RecordCursor& At, float DeltaTime) {
   AIVehicleLaneData* rec = At.record;
   rec->TimeUntilNextProgressCheck -= DeltaTime;
   rec->TimeUntilNextDistanceCheck -= DeltaTime;
   rec->TimeUntilHornCanBeUsedAgain -= DeltaTime;
+}
+
+void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaTime) {
+  const int laneCount = std::min(CurRoad.LaneCount, static_cast<int32_t>(CurRoad.Lanes.size()));
+  for (int li = 0; li < laneCount; ++li) {
+    TrafficLaneData& lane = CurRoad.Lanes[static_cast<size_t>(li)];
+    if (lane.ActiveAIVehicles.empty()) continue;
+    const float length = LaneLength(lane);
+    if (length <= 0.0f || !lane.Bezier) continue;
+    // From the back, as a record may leave the lane in its step.
+    for (int i = static_cast<int>(lane.ActiveAIVehicles.size()) - 1; i >= 0; --i) {
+      if (i >= static_cast<int>(lane.ActiveAIVehicles.size())) continue;
+      RecordCursor at;
+      at.road = &CurRoad;
+      at.laneIndex = li;
+      at.lane = &lane;
+      at.recordIndex = i;
+      at.record = &lane.ActiveAIVehicles[static_cast<size_t>(i)];
+      at.length = length;
+      at.car = VehicleOf(*at.record);
+      if (!at.car) continue;
+      StepRecord(at, DeltaTime);
+    }
+  }
 }
 
 }  // namespace pc
