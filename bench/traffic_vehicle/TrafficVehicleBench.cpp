@@ -90,14 +90,14 @@ class TimedTicker : public Component {
 
   void Update() override {
     const auto t0 = Clock::now();
-    for (TrafficCar* c : cars) c->handler->TrafficAIUpdate();
+    for (TrafficCar* c : cars) c->handler->TrafficAIUpdate(Time::deltaTime());
     spent += Clock::now() - t0;
     vehicleTicks += static_cast<long long>(cars.size());
   }
   void FixedUpdate() override {
     const auto t0 = Clock::now();
     for (TrafficCar* c : cars)
-      if (!c->record->IsOnRoad) c->handler->TrafficAIPhysicsUpdate();
+      if (!c->record->IsOnRoad) c->handler->TrafficAIPhysicsUpdate(Time::fixedDeltaTime());
     spent += Clock::now() - t0;
   }
 };

@@ -24,17 +24,6 @@ namespace pc {
 namespace {
 
 constexpr float kKmhToMs = 1.0f / 3.6f;
-// [Units: m] Spacing of the route's points along a lane; points closer than
-// kMinPointGap to the previous one (a lane's start on the last one's end) are dropped.
-constexpr float kPointSpacing = 2.0f;
-constexpr float kMinPointGap = 0.3f;
-// [Units: m] How much route is kept planned ahead of the car, and kept behind it.
-constexpr float kPlanAhead = 150.0f;
-constexpr float kKeepBehind = 30.0f;
-// Lanes added to the route in one step at most.
-constexpr int kMaxLanesPerStep = 64;
-// [Units: m] How far along the route the car's position is looked for each step.
-constexpr float kTrackWindow = 30.0f;
 // [Units: m] Pure pursuit: the point steered at lies this far ahead, plus
 // kLookAheadPerSpeed metres per m/s, within [kMinLookAhead, kMaxLookAhead].
 constexpr float kMinLookAhead = 6.0f;
@@ -100,15 +89,6 @@ constexpr float kYieldMovingSpeed = 1.5f;
 constexpr float kYieldStopShort = 1.5f;
 constexpr float kMaxYield = 5.0f;
 constexpr float kSameWay = 0.8f;
-// Lane search: samples per lane, and metres of distance a lane pointing the other
-// way costs (times 1 - cos of the angle between lane and car).
-constexpr int kSearchSamples = 8;
-constexpr int kRefineSamples = 16;
-constexpr float kHeadingCost = 8.0f;
-// Metres a lane costs that runs into a dead end within kLeadsOnDepth lanes:
-// traffic that reaches a dead end stays there for good, and queues behind it.
-constexpr float kDeadEndCost = 40.0f;
-constexpr int kLeadsOnDepth = 4;
 // Siren: on for kSirenOn + up to kSirenOnSpread seconds, off for kSirenOff + up to kSirenOffSpread.
 constexpr float kSirenOn = 8.0f;
 constexpr float kSirenOnSpread = 7.0f;
@@ -117,10 +97,6 @@ constexpr float kSirenOffSpread = 20.0f;
 
 Vector3 Flat(const Vector3& v) {
   return {v.x, 0.0f, v.z};
-}
-
-float Heading(const Vector3& from, const Vector3& to) {
-  return std::atan2(to.x - from.x, to.z - from.z);
 }
 
 // The wrapped difference of two headings. [Units: rad]
@@ -194,37 +170,15 @@ const MapTrafficData* DemoDriver::Network() const {
   return traffic ? traffic->ActiveMapTrafficData : nullptr;
 }
 
-const TrafficLaneData* DemoDriver::Lane(LaneId id) const {
-  const MapTrafficData* map = Network();
-  if (!map || id.road < 0 || id.road >= static_cast<int32_t>(map->RoadData.size())) return nullptr;
-  const TrafficRoadData& road = map->RoadData[id.road];
-  if (id.lane < 0 || id.lane >= static_cast<int32_t>(road.Lanes.size())) return nullptr;
-  const TrafficLaneData& lane = road.Lanes[id.lane];
-  return lane.Bezier ? &lane : nullptr;
-}
-
-bool DemoDriver::IsJunction(LaneId id) const {
-  const MapTrafficData* map = Network();
-  return map && id.road >= 0 && id.road < static_cast<int32_t>(map->RoadData.size()) &&
-         map->RoadData[id.road].IntersectionID >= 0;
-}
-
 DemoDriver::LaneId DemoDriver::currentLane() const {
-  if (mPath.empty()) return {};
-  return mPath[std::min(mSegment, mPath.size() - 1)].lane;
+  return mRoute.currentLane();
 }
 
 // ---------------------------------------------------------------------------
 // The route: the lanes ahead as a polyline with the distance along it.
 
 void DemoDriver::ClearRoute() {
-  mPath.clear();
-  mSegment = 0;
-  mProgress = 0.0f;
-  mMaxProgress = 0.0f;
-  mCrossTrack = 0.0f;
-  mTail = {};
-  mRouteEnds = false;
+  mRoute.Clear();
   mLostTimer = 0.0f;
   mClosestApproach = std::numeric_limits<float>::infinity();
 }
@@ -232,177 +186,7 @@ void DemoDriver::ClearRoute() {
 bool DemoDriver::FindRoute(const Vector3& position, const Vector3& forward) {
   ClearRoute();
   ++mRouteSearches;
-  const MapTrafficData* map = Network();
-  if (!map) return false;
-  const Vector3 facing = Flat(forward).normalized();
-  LaneId best;
-  float bestScore = std::numeric_limits<float>::infinity();
-  float bestT = 0.0f;
-  for (int32_t r = 0; r < static_cast<int32_t>(map->RoadData.size()); ++r) {
-    for (int32_t l = 0; l < static_cast<int32_t>(map->RoadData[r].Lanes.size()); ++l) {
-      const TrafficLaneData* lane = Lane({r, l});
-      if (!lane) continue;
-      const LaneBezierHandler& curve = *lane->Bezier;
-      const float deadEnd = LeadsOn({r, l}, kLeadsOnDepth) ? 0.0f : kDeadEndCost;
-      for (int k = 0; k <= kSearchSamples; ++k) {
-        const float t = static_cast<float>(k) / kSearchSamples;
-        const Vector3 along = Flat(curve.GetPosition(std::min(t + 0.05f, 1.0f), true) -
-                                   curve.GetPosition(std::max(t - 0.05f, 0.0f), true))
-                                  .normalized();
-        const float score = Vector3::Distance(position, curve.GetPosition(t, true)) +
-                            kHeadingCost * (1.0f - Vector3::Dot(along, facing)) + deadEnd;
-        if (score < bestScore) {
-          bestScore = score;
-          best = {r, l};
-          bestT = t;
-        }
-      }
-    }
-  }
-  if (!best.valid()) return false;
-  // The nearest point of that lane, between its neighbouring samples.
-  const LaneBezierHandler& curve = *Lane(best)->Bezier;
-  const float from = std::max(bestT - 1.0f / kSearchSamples, 0.0f);
-  const float to = std::min(bestT + 1.0f / kSearchSamples, 1.0f);
-  float nearest = std::numeric_limits<float>::infinity();
-  for (int k = 0; k <= kRefineSamples; ++k) {
-    const float t = from + (to - from) * static_cast<float>(k) / kRefineSamples;
-    const float d = Vector3::Distance(Flat(position), Flat(curve.GetPosition(t, true)));
-    if (d < nearest) {
-      nearest = d;
-      bestT = t;
-    }
-  }
-  AppendLane(best, bestT);
-  ExtendRoute();
-  if (mPath.size() < 2) {
-    ClearRoute();
-    return false;
-  }
-  return true;
-}
-
-void DemoDriver::AppendLane(LaneId id, float fromT) {
-  const TrafficLaneData* lane = Lane(id);
-  if (!lane) return;
-  const LaneBezierHandler& curve = *lane->Bezier;
-  const float length = curve.CachedLength > 0.0f ? curve.CachedLength
-                                                 : Vector3::Distance(curve.GetPoint(0), curve.GetPoint(3));
-  const int steps = std::max(2, static_cast<int>(std::ceil(length * (1.0f - fromT) / kPointSpacing)));
-  const bool junction = IsJunction(id);
-  for (int i = 0; i <= steps; ++i) {
-    const float t = i == steps ? 1.0f : fromT + (1.0f - fromT) * static_cast<float>(i) / steps;
-    const Vector3 p = curve.GetPosition(t, true);
-    float distance = 0.0f;
-    if (!mPath.empty()) {
-      const float gap = Vector3::Distance(p, mPath.back().position);
-      if (gap < kMinPointGap) continue;
-      distance = mPath.back().distance + gap;
-    }
-    mPath.push_back({p, distance, id, junction});
-  }
-  mTail = id;
-}
-
-bool DemoDriver::LeadsOn(LaneId id, int depth) const {
-  const TrafficLaneData* lane = Lane(id);
-  if (!lane || lane->JointLanes.empty()) return false;
-  if (depth <= 1) return true;
-  for (const JointLaneData& joint : lane->JointLanes)
-    if (LeadsOn({joint.RoadID, joint.LaneID}, depth - 1)) return true;
-  return false;
-}
-
-DemoDriver::LaneId DemoDriver::ChooseNextLane(LaneId from) {
-  const TrafficLaneData* lane = Lane(from);
-  const MapTrafficData* map = Network();
-  if (!lane || !map) return {};
-  std::vector<LaneId> open;
-  std::vector<LaneId> throughLanes;
-  for (const JointLaneData& joint : lane->JointLanes) {
-    const LaneId next{joint.RoadID, joint.LaneID};
-    const TrafficLaneData* candidate = Lane(next);
-    if (!candidate || map->RoadData[next.road].RoadClosed) continue;
-    open.push_back(next);
-    // A way into a dead end is taken only when nothing else is left.
-    if (LeadsOn(next, kLeadsOnDepth)) throughLanes.push_back(next);
-  }
-  const std::vector<LaneId>& choice = throughLanes.empty() ? open : throughLanes;
-  if (choice.empty()) return {};
-  return choice[mRng() % choice.size()];
-}
-
-void DemoDriver::ExtendRoute() {
-  // Bounded, so a ring of lanes without length cannot hold the step.
-  for (int added = 0; added < kMaxLanesPerStep && !mRouteEnds && !mPath.empty() &&
-                      mPath.back().distance - mProgress < kPlanAhead;
-       ++added) {
-    const LaneId next = ChooseNextLane(mTail);
-    if (!next.valid()) {
-      mRouteEnds = true;
-      break;
-    }
-    AppendLane(next, 0.0f);
-  }
-  while (mPath.size() > 2 && mPath[1].distance < mProgress - kKeepBehind) {
-    mPath.pop_front();
-    if (mSegment > 0) --mSegment;
-  }
-}
-
-void DemoDriver::TrackProgress(const Vector3& position) {
-  if (mPath.size() < 2) return;
-  const Vector3 p = Flat(position);
-  float best = std::numeric_limits<float>::infinity();
-  size_t bestSegment = mSegment;
-  float bestProgress = mProgress;
-  const size_t first = mSegment > 2 ? mSegment - 2 : 0;
-  for (size_t i = first; i + 1 < mPath.size() && mPath[i].distance < mProgress + kTrackWindow; ++i) {
-    const Vector3 a = Flat(mPath[i].position);
-    const Vector3 b = Flat(mPath[i + 1].position);
-    const Vector3 ab = b - a;
-    const float len2 = ab.sqrMagnitude();
-    const float t = len2 > 0.0f ? Mathf::Clamp01(Vector3::Dot(p - a, ab) / len2) : 0.0f;
-    const float d = Vector3::Distance(p, a + ab * t);
-    if (d < best) {
-      best = d;
-      bestSegment = i;
-      bestProgress = mPath[i].distance + (mPath[i + 1].distance - mPath[i].distance) * t;
-    }
-  }
-  mSegment = bestSegment;
-  mProgress = bestProgress;
-  mCrossTrack = best;
-  // Reversing and driving on again covers no new route.
-  if (mProgress > mMaxProgress) {
-    mRouteDistance += mProgress - mMaxProgress;
-    mMaxProgress = mProgress;
-  }
-}
-
-size_t DemoDriver::SegmentAt(float distance) const {
-  if (mPath.size() < 2) return 0;
-  auto it = std::upper_bound(mPath.begin(), mPath.end(), distance,
-                             [](float d, const PathPoint& p) { return d < p.distance; });
-  size_t i = it == mPath.begin() ? 0 : static_cast<size_t>(it - mPath.begin()) - 1;
-  return std::min(i, mPath.size() - 2);
-}
-
-Vector3 DemoDriver::PointAt(float distance) const {
-  if (mPath.empty()) return Vector3::zero();
-  if (mPath.size() == 1) return mPath.front().position;
-  const size_t i = SegmentAt(distance);
-  const PathPoint& a = mPath[i];
-  const PathPoint& b = mPath[i + 1];
-  const float span = b.distance - a.distance;
-  const float t = span > 0.0f ? Mathf::Clamp01((distance - a.distance) / span) : 0.0f;
-  return Vector3::Lerp(a.position, b.position, t);
-}
-
-float DemoDriver::HeadingAt(float distance) const {
-  if (mPath.size() < 2) return 0.0f;
-  const size_t i = SegmentAt(distance);
-  return Heading(mPath[i].position, mPath[i + 1].position);
+  return mRoute.Find(Network(), position, forward);
 }
 
 // ---------------------------------------------------------------------------
@@ -470,22 +254,22 @@ void DemoDriver::FixedUpdate() {
   }
   mFlippedTimer = 0.0f;
 
-  if (mPath.empty() && !FindRoute(position, node.forward())) {
+  if (mRoute.empty() && !FindRoute(position, node.forward())) {
     mMode = Mode::Idle;
     HandOver(DriveInput{0.0f, 1.0f, 0.0f, false});
     return;
   }
-  TrackProgress(position);
-  ExtendRoute();
+  mRoute.TrackProgress(position);
+  mRoute.Extend(Network());
   // Lost: farther from the route than kLostDistance, and than it has been since the
   // route was found (a car finding its way to a far lane is not lost).
-  mClosestApproach = std::min(mClosestApproach, mCrossTrack);
-  if (mCrossTrack > std::max(kLostDistance, mClosestApproach + kLostMargin)) {
+  mClosestApproach = std::min(mClosestApproach, mRoute.crossTrack());
+  if (mRoute.crossTrack() > std::max(kLostDistance, mClosestApproach + kLostMargin)) {
     mLostTimer += dt;
     if (mLostTimer >= kLostTime) {
       // Thrown off the route (a jump, a crash): the nearest lane from here.
       FindRoute(position, node.forward());
-      TrackProgress(position);
+      mRoute.TrackProgress(position);
     }
   } else {
     mLostTimer = 0.0f;
@@ -504,7 +288,7 @@ void DemoDriver::Drive(CarController& car, float dt) {
       Mathf::Clamp(kLookAheadBase + kLookAheadPerSpeed * std::fabs(speed), kMinLookAhead, kMaxLookAhead);
   float alpha = 0.0f;
   float arc = 0.0f;
-  const float steer = SteerToward(car, PointAt(mProgress + lookAhead), speed, alpha, arc);
+  const float steer = SteerToward(car, mRoute.PointAt(mRoute.progress() + lookAhead), speed, alpha, arc);
 
   if (mMode == Mode::Reverse) {
     mReverseTimer -= dt;
@@ -582,19 +366,21 @@ float DemoDriver::PlannedSpeed(float speed) const {
   float planned = cruise;
   // Every point ahead limits the speed now to what still lets the car brake down to
   // its own limit there, braking from where it will be once the pedals have acted.
-  const float braking = mProgress + std::max(speed, 0.0f) * kPedalLag;
-  for (size_t j = mSegment; j < mPath.size() && mPath[j].distance <= mProgress + horizon; ++j) {
-    const float at = std::max(mPath[j].distance, mProgress);
+  const float braking = mRoute.progress() + std::max(speed, 0.0f) * kPedalLag;
+  for (size_t j = mRoute.segment();
+       j < mRoute.points().size() && mRoute.points()[j].distance <= mRoute.progress() + horizon; ++j) {
+    const float at = std::max(mRoute.points()[j].distance, mRoute.progress());
     const float ahead = std::max(at - braking, 0.0f);
     float limit = cruise;
-    const float bend = std::fabs(HeadingDelta(HeadingAt(at - kBendHalfSpan), HeadingAt(at + kBendHalfSpan))) /
-                       (2.0f * kBendHalfSpan);
+    const float bend =
+        std::fabs(HeadingDelta(mRoute.HeadingAt(at - kBendHalfSpan), mRoute.HeadingAt(at + kBendHalfSpan))) /
+        (2.0f * kBendHalfSpan);
     if (bend > 1e-4f) limit = std::min(limit, std::sqrt(kCornerGrip / bend));
-    if (mPath[j].junction) limit = std::min(limit, junction);
+    if (mRoute.points()[j].junction) limit = std::min(limit, junction);
     planned = std::min(planned, std::sqrt(limit * limit + 2.0f * kPlanBrake * ahead));
   }
-  if (mRouteEnds && !mPath.empty()) {
-    const float left = mPath.back().distance - mProgress - kStopGap * 0.5f;
+  if (mRoute.ends() && !mRoute.points().empty()) {
+    const float left = mRoute.points().back().distance - mRoute.progress() - kStopGap * 0.5f;
     planned = std::min(planned, std::sqrt(std::max(0.0f, 2.0f * kPlanBrake * left)));
   }
   return planned;
@@ -606,15 +392,15 @@ float DemoDriver::ObstacleAhead(CarController& car, float speed) {
   const float reach =
       Mathf::Clamp(speed * speed / (2.0f * kPlanBrake) + kStopGap + kProbeMargin, kMinProbe, kMaxProbe);
   // The probes run at the car's height above the route, from the front bumper along the route.
-  const float height = Mathf::Clamp(node.position().y - PointAt(mProgress).y, 0.3f, 1.5f);
+  const float height = Mathf::Clamp(node.position().y - mRoute.PointAt(mRoute.progress()).y, 0.3f, 1.5f);
   // From the front axle, inside the car's own body (not probed), so that something
   // already touching the bumper is still met; distances are counted from the bumper.
   Vector3 from = node.position() + node.forward() * mFrontAxle;
-  float along = mProgress + mFrontAxle;
+  float along = mRoute.progress() + mFrontAxle;
   float travelled = -kBumperOverhang;
   for (int chord = 0; chord < kMaxProbeChords && travelled < reach; ++chord) {
     along += kProbeChord;
-    const Vector3 to = PointAt(along) + Vector3{0.0f, height, 0.0f};
+    const Vector3 to = mRoute.PointAt(along) + Vector3{0.0f, height, 0.0f};
     const Vector3 dir = to - from;
     const float len = dir.magnitude();
     if (len < 0.5f) continue;
@@ -630,24 +416,25 @@ float DemoDriver::ObstacleAhead(CarController& car, float speed) {
 
 float DemoDriver::YieldSpeed(float speed, float dt) {
   static const uint32_t kMask = Layers::GetMask({"AI"});
-  if (mPath.size() < 2 || mPath[mSegment].junction) {
+  if (mRoute.points().size() < 2 || mRoute.points()[mRoute.segment()].junction) {
     // In the junction (or without one ahead) the car clears it; the next one gets a fresh look.
     mYieldTimer = 0.0f;
     return std::numeric_limits<float>::infinity();
   }
   float entry = -1.0f;
-  for (size_t j = mSegment + 1; j < mPath.size() && mPath[j].distance <= mProgress + kYieldLook; ++j) {
-    if (mPath[j].junction) {
-      entry = mPath[j].distance - mProgress;
+  for (size_t j = mRoute.segment() + 1;
+       j < mRoute.points().size() && mRoute.points()[j].distance <= mRoute.progress() + kYieldLook; ++j) {
+    if (mRoute.points()[j].junction) {
+      entry = mRoute.points()[j].distance - mRoute.progress();
       break;
     }
   }
   if (entry < 0.0f || mYieldTimer >= kMaxYield) return std::numeric_limits<float>::infinity();
   // Traffic crossing the junction does not stop for a car that pulls out in front of it.
-  const float along = mProgress + entry;
-  const Vector3 heading = Flat(PointAt(along + 2.0f) - PointAt(along)).normalized();
+  const float along = mRoute.progress() + entry;
+  const Vector3 heading = Flat(mRoute.PointAt(along + 2.0f) - mRoute.PointAt(along)).normalized();
   bool crossing = false;
-  for (Collider* c : Physics::OverlapSphere(PointAt(along + kYieldReach), kYieldReach, kMask)) {
+  for (Collider* c : Physics::OverlapSphere(mRoute.PointAt(along + kYieldReach), kYieldReach, kMask)) {
     Rigidbody* body = c->attachedRigidbody();
     if (!body) continue;
     const Vector3 v = Flat(body->velocity());
@@ -680,8 +467,8 @@ void DemoDriver::Recover(CarController& car) {
 
 void DemoDriver::GiveWay(CarController& car) {
   mBlockedTimer = 0.0f;
-  if (mRouteDistance - mGiveWayAt > kGiveWayProgress) mGiveWays = 0;
-  mGiveWayAt = mRouteDistance;
+  if (mRoute.coveredDistance() - mGiveWayAt > kGiveWayProgress) mGiveWays = 0;
+  mGiveWayAt = mRoute.coveredDistance();
   if (++mGiveWays > kBackOffsBeforeTurning) {
     // Backing off did not free the way (a vehicle that waits for as long as the
     // car stands anywhere on its line): take the lane the other way.

@@ -1,20 +1,19 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <random>
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/math/Vector3.h"
 #include "platform/vehicle/DriveInput.h"
+#include "traffic/LaneRoute.h"
 
 namespace pc {
 
 class CarController;
 class GameManager;
 struct MapTrafficData;
-struct TrafficLaneData;
 
 // The self-driving police car of the headless demo, and the "player driving a
 // fixed route" of tests. Sits on the driving scene's controller object and
@@ -41,12 +40,7 @@ struct TrafficLaneData;
 class DemoDriver : public Component {
  public:
   // A lane of the active map's network.
-  struct LaneId {
-    int32_t road = -1;
-    int32_t lane = -1;
-    bool valid() const { return road >= 0 && lane >= 0; }
-    bool operator==(const LaneId&) const = default;
-  };
+  using LaneId = LaneRoute::LaneId;
 
   // What the driver is doing.
   enum class Mode {
@@ -82,7 +76,7 @@ class DemoDriver : public Component {
   // The lane the car is on now (invalid while no route is known).
   LaneId currentLane() const;
   // [Units: m] Route covered since the driver started, as progress along the lanes.
-  float routeDistance() const { return mRouteDistance; }
+  float routeDistance() const { return mRoute.coveredDistance(); }
   // What the driver handed to the car in the last physics step.
   const DriveInput& command() const { return mCommand; }
   // Times the car backed off (out of a stall or away from a blockage), turned
@@ -115,32 +109,13 @@ class DemoDriver : public Component {
   static constexpr float kLostTime = 2.0f;
 
  private:
-  struct PathPoint {
-    Vector3 position;
-    // [Units: m] along the route from its first point.
-    float distance = 0.0f;
-    LaneId lane;
-    bool junction = false;
-  };
-
   GameManager* Manager() const;
+  // The traffic manager's active network; none while no map is active.
   const MapTrafficData* Network() const;
-  const TrafficLaneData* Lane(LaneId id) const;
-  bool IsJunction(LaneId id) const;
 
-  // Route.
+  // Route: forgets it (and the lost-route watch), or looks for a new one.
   void ClearRoute();
   bool FindRoute(const Vector3& position, const Vector3& forward);
-  void AppendLane(LaneId id, float fromT);
-  LaneId ChooseNextLane(LaneId from);
-  // Whether `depth` lanes can be driven from the start of this one without a dead end.
-  bool LeadsOn(LaneId id, int depth) const;
-  void ExtendRoute();
-  void TrackProgress(const Vector3& position);
-  Vector3 PointAt(float distance) const;
-  size_t SegmentAt(float distance) const;
-  // [Units: rad] heading of the route (about world up) at a distance along it.
-  float HeadingAt(float distance) const;
 
   // Driving.
   void Drive(CarController& car, float dt);
@@ -170,19 +145,12 @@ class DemoDriver : public Component {
   float mFrontAxle = 1.4f;
   Vector3 mLastPosition;
 
-  std::deque<PathPoint> mPath;
-  // Index of the route segment the car is on, and its progress along the route.
-  size_t mSegment = 0;
-  float mProgress = 0.0f;
-  float mMaxProgress = 0.0f;
-  float mCrossTrack = 0.0f;
+  // The lanes ahead; its choices come from mRng, declared before it.
+  LaneRoute mRoute{mRng};
   // [Units: m] The nearest the car has come to the route since it was found.
   float mClosestApproach = 0.0f;
-  LaneId mTail;
-  bool mRouteEnds = false;
 
   DriveInput mCommand;
-  float mRouteDistance = 0.0f;
   float mObstacleDistance = -1.0f;
   float mStuckTimer = 0.0f;
   float mReverseTimer = 0.0f;

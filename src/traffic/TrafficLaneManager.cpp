@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/SceneNode.h"
 #include "platform/core/SceneObject.h"
+#include "traffic/AICarHandlerBase.h"
 
 namespace pc {
 
@@ -14,6 +15,18 @@ void TrafficLaneManager::Awake() {
   if (!Instance) Instance = this;
   CachedGraphicsTier = Graphics::activeTier();
   CreateSparkPool();
+}
+
+TrafficLaneManager* AICarHandlerBase::Traffic() {
+  return TrafficLaneManager::Instance.get();
+}
+
+void TrafficLaneManager::RequestLeaveRoad(VehicleTrafficData& Vehicle) {
+  Vehicle.IsOnRoad = false;
+}
+
+void TrafficLaneManager::RequestRejoin(VehicleTrafficData& Vehicle) {
+  Vehicle.IsOnRoad = true;
 }
 
 void TrafficLaneManager::ReportFault(const std::string& text) {

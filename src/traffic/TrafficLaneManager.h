@@ -211,6 +211,16 @@ class TrafficLaneManager : public Component {
   void DespawnAllTraffic();
   std::deque<VehicleTrafficData>& GetCarData();
 
+  // Whether a vehicle rides its lane (VehicleTrafficData::IsOnRoad) is the
+  // manager's state: only the manager writes it. A vehicle's behaviour asks for a
+  // change, and the change applies at once, inside the behaviour's own step (its
+  // collision reaction, its drive back), so the rest of that step and the
+  // manager's next look at the record see it.
+  // The vehicle leaves its rails: the manager stops placing it.
+  void RequestLeaveRoad(VehicleTrafficData& Vehicle);
+  // The vehicle drove itself back: the manager places it on its lane again.
+  void RequestRejoin(VehicleTrafficData& Vehicle);
+
   // Chooses LaneData's calculation mode from the distance between Position and
   // the nearest monitored node, reconfigures the vehicle's rigid body when the
   // mode changes (placing it on its lane in modes 0 to 2) and returns the seconds
@@ -247,16 +257,50 @@ class TrafficLaneManager : public Component {
   void PlaceVehicle(VehicleTrafficData& car);
   Routine DespawnRoutine();
 
-  // The movement step of one road, and of one record in it (Lanes[laneIndex],
-  // ActiveAIVehicles[recordIndex]); `length` is the lane's length.
+  // The record one movement step works on: the record, its vehicle, its lane
+  // (road->Lanes[laneIndex]) and where it stands on it. A record that makes way
+  // for the siren moves to the next lane towards the kerb mid-step; the cursor
+  // follows it, and the rest of the step runs there.
+  struct RecordCursor {
+    TrafficRoadData* road = nullptr;
+    int laneIndex = 0;
+    TrafficLaneData* lane = nullptr;
+    // Index of the record in lane->ActiveAIVehicles.
+    int recordIndex = 0;
+    AIVehicleLaneData* record = nullptr;
+    VehicleTrafficData* car = nullptr;
+    // [Units: m] The lane's length.
+    float length = 0.0f;
+    // The record's point on its lane, once located (the last placement until then).
+    Vector3 position;
+  };
+
+  // The movement step of one road, and of one record in it, phase after phase.
   void UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaTime);
-  void StepRecord(TrafficRoadData& CurRoad, int laneIndex, int recordIndex, float length, float DeltaTime);
+  void StepRecord(RecordCursor& At, float DeltaTime);
+  // 1. The vehicle's behaviour ticks (modes 0 to 2).
+  void TickBehaviour(RecordCursor& At, float DeltaTime);
+  // 2. A vehicle off its rails: its distance check, and the return to its lane
+  // once it is far away. False when the step ends here (the record waits for its
+  // vehicle unless vehicles drive themselves back).
+  bool CheckOffRails(RecordCursor& At, float DeltaTime);
+  // 3. The speed copy, the record's point on its lane and the due distance check.
+  void LocateOnLane(RecordCursor& At);
+  // 4. What blocks the way ahead: speed up, stop, honk, or make way for the siren.
+  void TestBlockage(RecordCursor& At, float DeltaTime);
+  // 5. The lane-change blend, the alignment to the road and the progress along the lane.
+  void Advance(RecordCursor& At, float DeltaTime);
+  // 6. At the lane's end: wait, or move into a following lane. True when the
+  // record left its lane (its step ends).
+  bool JoinNextLane(RecordCursor& At);
+  // 7. The record's timers.
+  void CountDownTimers(RecordCursor& At, float DeltaTime);
   BlockageType GetTrafficBlockState(TrafficLaneData& SelectedLane, float MinProgress, float MaxProgress);
   bool IsPlayerCloseBehind(const TrafficLaneData& lane, const AIVehicleLaneData& record,
                            const Vector3& position) const;
-  // The lane change towards the kerb; true when the record moved to lane laneIndex - 1.
-  bool YieldToSiren(TrafficRoadData& CurRoad, int laneIndex, int recordIndex, const Vector3& position,
-                    float DeltaTime);
+  // The lane change towards the kerb; true when the record moved to lane
+  // laneIndex - 1, where the cursor now points.
+  bool YieldToSiren(RecordCursor& At, float DeltaTime);
   void AlignToRoad(VehicleTrafficData& CurCarData, TrafficLaneData& CurLane, AIVehicleLaneData& CurVehicleLaneData,
                    const Vector3& WantedVehiclePosition, float DeltaTime, bool ForceRaycast);
 

@@ -221,18 +221,17 @@ bool TrafficLaneManager::IsPlayerCloseBehind(const TrafficLaneData& lane, const 
   return false;
 }
 
-bool TrafficLaneManager::YieldToSiren(TrafficRoadData& CurRoad, int laneIndex, int recordIndex,
-                                      const Vector3& position, float DeltaTime) {
-  if (CurRoad.IntersectionID >= 0) return false;
-  TrafficLaneData& lane = CurRoad.Lanes[static_cast<size_t>(laneIndex)];
-  AIVehicleLaneData& rec = lane.ActiveAIVehicles[static_cast<size_t>(recordIndex)];
-  VehicleTrafficData& car = CarObjects[static_cast<size_t>(rec.VehicleID)];
-  if (laneIndex == 0) {
+bool TrafficLaneManager::YieldToSiren(RecordCursor& At, float DeltaTime) {
+  if (At.road->IntersectionID >= 0) return false;
+  TrafficLaneData& lane = *At.lane;
+  AIVehicleLaneData& rec = *At.record;
+  VehicleTrafficData& car = *At.car;
+  if (At.laneIndex == 0) {
     // Nowhere to go at the kerb: the vehicle only eases off.
     if (car.Speed >= kYieldSlowest) car.Speed -= DeltaTime;
     return false;
   }
-  TrafficLaneData& kerbSide = CurRoad.Lanes[static_cast<size_t>(laneIndex - 1)];
+  TrafficLaneData& kerbSide = At.road->Lanes[static_cast<size_t>(At.laneIndex - 1)];
   if (!kerbSide.Bezier) return false;
   // Spacing in curve-parameter units of the lane it moves into. The join window
   // runs behind the vehicle's point; the stretch beside it and ahead must be
@@ -246,109 +245,118 @@ bool TrafficLaneManager::YieldToSiren(TrafficRoadData& CurRoad, int laneIndex, i
   AIVehicleLaneData moved = rec;
   kerbSide.ActiveAIVehicles.push_back(moved);
   ++kerbSide.TotalActiveAIVehicles;
-  lane.ActiveAIVehicles.erase(lane.ActiveAIVehicles.begin() + static_cast<std::ptrdiff_t>(recordIndex));
+  lane.ActiveAIVehicles.erase(lane.ActiveAIVehicles.begin() + static_cast<std::ptrdiff_t>(At.recordIndex));
   --lane.TotalActiveAIVehicles;
   car.IsChangingLane = true;
-  car.LaneChangePositionOffset = position - newPosition;
+  car.LaneChangePositionOffset = At.position - newPosition;
+
+  // The record now sits at the end of the lane on the kerb side; the rest of this
+  // step runs there, so the vehicle is aligned to that lane at once and its
+  // placement (lane point + offset) stays where it was.
+  At.laneIndex -= 1;
+  At.lane = &kerbSide;
+  At.recordIndex = static_cast<int>(kerbSide.ActiveAIVehicles.size()) - 1;
+  At.record = &kerbSide.ActiveAIVehicles.back();
+  At.length = LaneLength(kerbSide);
+  At.position = kerbSide.Bezier->GetPosition(At.record->VehicleProgress, At.record->CalculationMode < 3);
   return true;
 }
 
-void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaTime) {
-  const int laneCount = std::min(CurRoad.LaneCount, static_cast<int32_t>(CurRoad.Lanes.size()));
-  for (int li = 0; li < laneCount; ++li) {
-    TrafficLaneData& lane = CurRoad.Lanes[static_cast<size_t>(li)];
-    if (lane.ActiveAIVehicles.empty()) continue;
-    const float length = LaneLength(lane);
-    if (length <= 0.0f || !lane.Bezier) continue;
-    for (int i = static_cast<int>(lane.ActiveAIVehicles.size()) - 1; i >= 0; --i) {
-      if (i >= static_cast<int>(lane.ActiveAIVehicles.size())) continue;
-      StepRecord(CurRoad, li, i, length, DeltaTime);
-    }
-  }
+// One record's step, phase after phase. The phases are forced inline: the step
+// of thousands of records a frame stays one function, as if written in one piece.
+[[gnu::always_inline]] inline void TrafficLaneManager::StepRecord(RecordCursor& At, float DeltaTime) {
+  TickBehaviour(At, DeltaTime);
+  if (!CheckOffRails(At, DeltaTime)) return;
+  LocateOnLane(At);
+  TestBlockage(At, DeltaTime);
+  Advance(At, DeltaTime);
+  if (JoinNextLane(At)) return;
+  CountDownTimers(At, DeltaTime);
 }
 
-void TrafficLaneManager::StepRecord(TrafficRoadData& CurRoad, int laneIndex, int recordIndex, float length,
-                                    float DeltaTime) {
-  TrafficLaneData* lane = &CurRoad.Lanes[static_cast<size_t>(laneIndex)];
-  AIVehicleLaneData* rec = &lane->ActiveAIVehicles[static_cast<size_t>(recordIndex)];
-  VehicleTrafficData* vehicle = VehicleOf(*rec);
-  if (!vehicle) return;
-  VehicleTrafficData& car = *vehicle;
+[[gnu::always_inline]] inline void TrafficLaneManager::TickBehaviour(RecordCursor& At, float DeltaTime) {
+  // The behaviour's own tick, for everything not far away.
+  if (At.record->CalculationMode <= 2)
+    if (AICarHandlerBase* handler = At.car->CarHandler.get()) handler->TrafficAIUpdate(DeltaTime);
+}
 
-  // 1. The behaviour's own tick, for everything not far away.
-  if (rec->CalculationMode <= 2)
-    if (AICarHandlerBase* handler = car.CarHandler.get()) handler->TrafficAIUpdate();
-
-  // 2. Off its rails: only the distance check, unless its record drives on while
-  // the vehicle finds its way back.
-  if (!car.IsOnRoad) {
-    AICarHandlerBase* handler = car.CarHandler.get();
-    if (rec->TimeUntilNextDistanceCheck > 0.0f) {
-      rec->TimeUntilNextDistanceCheck -= DeltaTime;
+[[gnu::always_inline]] inline bool TrafficLaneManager::CheckOffRails(RecordCursor& At, float DeltaTime) {
+  VehicleTrafficData& car = *At.car;
+  AIVehicleLaneData* rec = At.record;
+  if (car.IsOnRoad) return true;
+  // Off its rails: only the distance check, unless its record drives on while
+  // the vehicle finds its way back. Far from every monitored node, the vehicle is
+  // taken back onto its lane.
+  AICarHandlerBase* handler = car.CarHandler.get();
+  if (rec->TimeUntilNextDistanceCheck > 0.0f) {
+    rec->TimeUntilNextDistanceCheck -= DeltaTime;
+  } else {
+    const Vector3 at = handler ? handler->node().position() : car.LastTargetPosition;
+    const float wait = UpdateAICalculationMode(*rec, *At.lane, at);
+    if (rec->CalculationMode < 3) {
+      rec->TimeUntilNextDistanceCheck = wait;
     } else {
-      const Vector3 at = handler ? handler->node().position() : car.LastTargetPosition;
-      const float wait = UpdateAICalculationMode(*rec, *lane, at);
-      if (rec->CalculationMode < 3) {
-        rec->TimeUntilNextDistanceCheck = wait;
-      } else {
-        car.IsOnRoad = true;
-        car.IsAllowedOffRoadMovement = false;
-        if (handler) handler->ResetVehicle();
-        if (Rigidbody* body = car.VehicleRigidbody.get()) {
-          body->SetKinematic(true);
-          body->SetUseGravity(false);
-        }
+      car.IsOnRoad = true;
+      car.IsAllowedOffRoadMovement = false;
+      if (handler) handler->ResetVehicle();
+      if (Rigidbody* body = car.VehicleRigidbody.get()) {
+        body->SetKinematic(true);
+        body->SetUseGravity(false);
       }
     }
-    if (TrafficActionWhenHit != ActionWhenHit::SmartAIDynamicallyRejoin) return;
   }
+  return TrafficActionWhenHit == ActionWhenHit::SmartAIDynamicallyRejoin;
+}
 
-  // 3-5. Speed copy, lane position, and the due distance check.
+[[gnu::always_inline]] inline void TrafficLaneManager::LocateOnLane(RecordCursor& At) {
+  // Speed copy, lane position, and the due distance check.
+  VehicleTrafficData& car = *At.car;
+  AIVehicleLaneData* rec = At.record;
   car.Speed = rec->VehicleSpeed;
-  Vector3 pos = car.LastTargetPosition;
+  At.position = car.LastTargetPosition;
   if (!(rec->CalculationMode >= 3 && rec->TimeUntilNextDistanceCheck > 0.0f))
-    pos = lane->Bezier->GetPosition(rec->VehicleProgress, rec->CalculationMode < 3);
+    At.position = At.lane->Bezier->GetPosition(rec->VehicleProgress, rec->CalculationMode < 3);
   if (car.IsOnRoad && rec->TimeUntilNextDistanceCheck <= 0.0f)
-    rec->TimeUntilNextDistanceCheck = UpdateAICalculationMode(*rec, *lane, pos);
+    rec->TimeUntilNextDistanceCheck = UpdateAICalculationMode(*rec, *At.lane, At.position);
+}
 
-  // 6. Blockage test.
-  if (rec->TimeUntilNextProgressCheck <= 0.0f) {
-    BlockageType r = IsVehicleInProgress(*lane, rec->VehicleProgress, rec->CalculationMode, 1.0f);
-    if (r == BlockageType::None && rec->CalculationMode <= 1 && rec->VehicleProgress < 1.0f && !car.IsChangingLane &&
-        IsPlayerSirenOn && IsPlayerSirenOn() && IsPlayerCloseBehind(*lane, *rec, pos))
-      r = BlockageType::PlayerSiren;
+[[gnu::always_inline]] inline void TrafficLaneManager::TestBlockage(RecordCursor& At, float DeltaTime) {
+  if (!(At.record->TimeUntilNextProgressCheck <= 0.0f)) return;
+  VehicleTrafficData& car = *At.car;
+  AIVehicleLaneData* rec = At.record;
+  BlockageType r = IsVehicleInProgress(*At.lane, rec->VehicleProgress, rec->CalculationMode, 1.0f);
+  if (r == BlockageType::None && rec->CalculationMode <= 1 && rec->VehicleProgress < 1.0f &&
+      !car.IsChangingLane && IsPlayerSirenOn && IsPlayerSirenOn() &&
+      IsPlayerCloseBehind(*At.lane, *rec, At.position))
+    r = BlockageType::PlayerSiren;
 
-    if (r == BlockageType::None && rec->VehicleProgress < 1.0f) {
-      if (rec->VehicleSpeed < 1.0f) rec->VehicleSpeed += DeltaTime;
-    } else {
-      if (rec->CalculationMode <= 1 && r == BlockageType::Player && rec->TimeUntilHornCanBeUsedAgain <= 0.0f) {
-        rec->TimeUntilHornCanBeUsedAgain = Random::Range(kHornCooldownMin, kHornCooldownMax);
-        if (AudioSource* horn = car.HornAudio.get()) {
-          horn->SetPitch(Random::Range(kHornPitchMin, kHornPitchMax));
-          if (horn->isActiveAndEnabled()) horn->Play();
-        }
-      }
-      if (rec->VehicleProgress < 1.0f) {
-        if (r == BlockageType::PlayerSiren) {
-          if (YieldToSiren(CurRoad, laneIndex, recordIndex, pos, DeltaTime)) {
-            // The record now sits at the end of the lane on the kerb side; the
-            // rest of this step runs there, so the vehicle is aligned to that lane
-            // at once and its placement (lane point + offset) stays where it was.
-            lane = &CurRoad.Lanes[static_cast<size_t>(laneIndex - 1)];
-            rec = &lane->ActiveAIVehicles.back();
-            length = LaneLength(*lane);
-            pos = lane->Bezier->GetPosition(rec->VehicleProgress, rec->CalculationMode < 3);
-          }
-        } else {
-          rec->VehicleSpeed = 0.0f;
-        }
-      } else if (rec->VehicleSpeed <= 0.0f) {
-        rec->TimeUntilNextProgressCheck = kLaneEndRecheck[Mathf::Clamp(rec->CalculationMode, 0, 3)];
+  if (r == BlockageType::None && rec->VehicleProgress < 1.0f) {
+    if (rec->VehicleSpeed < 1.0f) rec->VehicleSpeed += DeltaTime;
+  } else {
+    if (rec->CalculationMode <= 1 && r == BlockageType::Player && rec->TimeUntilHornCanBeUsedAgain <= 0.0f) {
+      rec->TimeUntilHornCanBeUsedAgain = Random::Range(kHornCooldownMin, kHornCooldownMax);
+      if (AudioSource* horn = car.HornAudio.get()) {
+        horn->SetPitch(Random::Range(kHornPitchMin, kHornPitchMax));
+        if (horn->isActiveAndEnabled()) horn->Play();
       }
     }
-    rec->LastBlockageReason = r;
+    if (rec->VehicleProgress < 1.0f) {
+      if (r == BlockageType::PlayerSiren) {
+        // On success the cursor follows the record into the kerb-side lane.
+        if (YieldToSiren(At, DeltaTime)) rec = At.record;
+      } else {
+        rec->VehicleSpeed = 0.0f;
+      }
+    } else if (rec->VehicleSpeed <= 0.0f) {
+      rec->TimeUntilNextProgressCheck = kLaneEndRecheck[Mathf::Clamp(rec->CalculationMode, 0, 3)];
+    }
   }
+  rec->LastBlockageReason = r;
+}
 
+[[gnu::always_inline]] inline void TrafficLaneManager::Advance(RecordCursor& At, float DeltaTime) {
+  VehicleTrafficData& car = *At.car;
+  AIVehicleLaneData* rec = At.record;
   // A lane change blends its offset out while the vehicle drives on.
   if (car.IsChangingLane) {
     car.LaneChangePositionOffset =
@@ -359,51 +367,79 @@ void TrafficLaneManager::StepRecord(TrafficRoadData& CurRoad, int laneIndex, int
     }
   }
 
-  // 7. A moving vehicle is turned to the lane and set onto the road; a stopped
+  // A moving vehicle is turned to the lane and set onto the road; a stopped
   // one keeps its placement.
-  if (rec->CalculationMode <= 2 && rec->VehicleSpeed > 0.0f) AlignToRoad(car, *lane, *rec, pos, DeltaTime, false);
+  if (rec->CalculationMode <= 2 && rec->VehicleSpeed > 0.0f)
+    AlignToRoad(car, *At.lane, *rec, At.position, DeltaTime, false);
 
-  // 8. Advance.
-  rec->VehicleProgress = std::min(1.0f, rec->VehicleProgress + rec->VehicleSpeed / length * DeltaTime * kCruisingSpeed);
+  rec->VehicleProgress =
+      std::min(1.0f, rec->VehicleProgress + rec->VehicleSpeed / At.length * DeltaTime * kCruisingSpeed);
+}
 
-  // 9. Lane end: wait, or move on into one of the following lanes.
-  if (rec->VehicleProgress >= 1.0f) {
-    rec->VehicleProgress = 1.0f;
-    if (lane->JointLaneCount < 1 || lane->JointLanes.empty()) {
+[[gnu::always_inline]] inline bool TrafficLaneManager::JoinNextLane(RecordCursor& At) {
+  // Lane end: wait, or move on into one of the following lanes.
+  AIVehicleLaneData* rec = At.record;
+  TrafficLaneData* lane = At.lane;
+  if (!(rec->VehicleProgress >= 1.0f)) return false;
+  rec->VehicleProgress = 1.0f;
+  if (lane->JointLaneCount < 1 || lane->JointLanes.empty()) {
+    rec->VehicleSpeed = 0.0f;
+    rec->TimeUntilNextProgressCheck = kDeadEndRecheck;
+    return false;
+  }
+  for (const JointLaneData& joint : lane->JointLanes) {
+    TrafficLaneData* next = GetLane(joint);
+    if (!next || !next->Bezier ||
+        !CanJoinLane(*next, *rec, DistanceBetweenVehicles / LaneLength(*next), true)) {
       rec->VehicleSpeed = 0.0f;
-      rec->TimeUntilNextProgressCheck = kDeadEndRecheck;
-    } else {
-      bool accepted = true;
-      for (const JointLaneData& joint : lane->JointLanes) {
-        TrafficLaneData* next = GetLane(joint);
-        if (!next || !next->Bezier || !CanJoinLane(*next, *rec, DistanceBetweenVehicles / LaneLength(*next), true)) {
-          accepted = false;
-          break;
-        }
-      }
-      if (!accepted) {
-        rec->VehicleSpeed = 0.0f;
-        if (rec->CalculationMode == 3) rec->TimeUntilNextProgressCheck = kRefusedJoinRecheckMode3;
-        if (rec->CalculationMode == 2) rec->TimeUntilNextProgressCheck = kRefusedJoinRecheckMode2;
-      } else {
-        const int pick = Random::Range(0, static_cast<int>(lane->JointLanes.size()));
-        TrafficLaneData* next = GetLane(lane->JointLanes[static_cast<size_t>(pick)]);
-        const AIVehicleLaneData arriving(rec->VehicleID, 0.0f, rec->VehicleSpeed, rec->CalculationMode);
-        // Find the record again after the append: the next lane may be this one.
-        const size_t index = static_cast<size_t>(rec - lane->ActiveAIVehicles.data());
-        next->ActiveAIVehicles.push_back(arriving);
-        ++next->TotalActiveAIVehicles;
-        lane->ActiveAIVehicles.erase(lane->ActiveAIVehicles.begin() + static_cast<std::ptrdiff_t>(index));
-        --lane->TotalActiveAIVehicles;
-        return;
-      }
+      if (rec->CalculationMode == 3) rec->TimeUntilNextProgressCheck = kRefusedJoinRecheckMode3;
+      if (rec->CalculationMode == 2) rec->TimeUntilNextProgressCheck = kRefusedJoinRecheckMode2;
+      return false;
     }
   }
+  const int pick = Random::Range(0, static_cast<int>(lane->JointLanes.size()));
+  TrafficLaneData* next = GetLane(lane->JointLanes[static_cast<size_t>(pick)]);
+  const AIVehicleLaneData arriving(rec->VehicleID, 0.0f, rec->VehicleSpeed, rec->CalculationMode);
+  // Find the record again after the append: the next lane may be this one.
+  const size_t index = static_cast<size_t>(rec - lane->ActiveAIVehicles.data());
+  next->ActiveAIVehicles.push_back(arriving);
+  ++next->TotalActiveAIVehicles;
+  lane->ActiveAIVehicles.erase(lane->ActiveAIVehicles.begin() + static_cast<std::ptrdiff_t>(index));
+  --lane->TotalActiveAIVehicles;
+  // The cursor's record is gone from its lane.
+  At.record = nullptr;
+  return true;
+}
 
-  // 10. Timers.
+[[gnu::always_inline]] inline void TrafficLaneManager::CountDownTimers(RecordCursor& At, float DeltaTime) {
+  AIVehicleLaneData* rec = At.record;
   rec->TimeUntilNextProgressCheck -= DeltaTime;
   rec->TimeUntilNextDistanceCheck -= DeltaTime;
   rec->TimeUntilHornCanBeUsedAgain -= DeltaTime;
+}
+
+void TrafficLaneManager::UpdateAIMovement(TrafficRoadData& CurRoad, float DeltaTime) {
+  const int laneCount = std::min(CurRoad.LaneCount, static_cast<int32_t>(CurRoad.Lanes.size()));
+  for (int li = 0; li < laneCount; ++li) {
+    TrafficLaneData& lane = CurRoad.Lanes[static_cast<size_t>(li)];
+    if (lane.ActiveAIVehicles.empty()) continue;
+    const float length = LaneLength(lane);
+    if (length <= 0.0f || !lane.Bezier) continue;
+    // From the back, as a record may leave the lane in its step.
+    for (int i = static_cast<int>(lane.ActiveAIVehicles.size()) - 1; i >= 0; --i) {
+      if (i >= static_cast<int>(lane.ActiveAIVehicles.size())) continue;
+      RecordCursor at;
+      at.road = &CurRoad;
+      at.laneIndex = li;
+      at.lane = &lane;
+      at.recordIndex = i;
+      at.record = &lane.ActiveAIVehicles[static_cast<size_t>(i)];
+      at.length = length;
+      at.car = VehicleOf(*at.record);
+      if (!at.car) continue;
+      StepRecord(at, DeltaTime);
+    }
+  }
 }
 
 }  // namespace pc

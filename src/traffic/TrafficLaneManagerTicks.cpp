@@ -82,7 +82,8 @@ void TrafficLaneManager::PhysicsTick(float DeltaTime) {
         // A vehicle whose body is gone ends this step; the rest wait for the next.
         if (!car->VehicleRigidbody) return;
         AICarHandlerBase* handler = car->CarHandler.get();
-        if (!car->IsOnRoad && !car->IsAllowedOffRoadMovement && handler) handler->TrafficAIPhysicsUpdate();
+        if (!car->IsOnRoad && !car->IsAllowedOffRoadMovement && handler)
+          handler->TrafficAIPhysicsUpdate(DeltaTime);
         if (placement && handler && !handler->IsDestroyed && (car->IsOnRoad || car->IsAllowedOffRoadMovement))
           PlaceVehicle(*car);
       }

@@ -55,6 +55,7 @@ struct VehicleTrafficData {
   Vector3 LaneChangePositionOffset;
   Ref<AICarHandlerBase> CarHandler;
   // On its rails and placed by the manager (false while a free body after a hit).
+  // Written by the manager only; a vehicle's behaviour asks it for a change.
   bool IsOnRoad = false;
   bool IsChangingLane = false;
   bool IsAllowedOffRoadMovement = false;

@@ -131,10 +131,10 @@ class AICarHandler : public AICarHandlerBase {
   // Binds the vehicle once, when the manager creates it.
   void Setup(Ref<Rigidbody> NewRigidbody, VehicleTrafficData* NewVehicleData,
              SceneNode* NewHazardsOffTransform, SceneNode* NewHazardsOnTransform) override;
-  // Per movement tick of the manager (dt = Time::deltaTime()).
-  void TrafficAIUpdate() override;
-  // Per physics step while off its rails: velocities and wheels.
-  void TrafficAIPhysicsUpdate() override;
+  // Per movement tick of the manager, with the tick's step. [Units: s]
+  void TrafficAIUpdate(float DeltaTime) override;
+  // Per physics step while off its rails: velocities and wheels. [Units: s]
+  void TrafficAIPhysicsUpdate(float DeltaTime) override;
   // Makes the vehicle intact again: materials, health, hazards, effects.
   void ResetVehicle() override;
   void SetWheelCollidersActive(bool WantActive) override;
@@ -149,20 +149,22 @@ class AICarHandler : public AICarHandlerBase {
   void OnVehicleDestroyed();
   void DetachVehicleFromRails();
   void SetHazardsActive(bool WantActive);
-  void UpdateHazards();
+  void UpdateHazards(float DeltaTime);
   void RestoreAIVelocity();
   void RestorePlayerVelocity();
 
   // --- driving itself ---
   // Steering, throttle and reverse decision towards TargetPos; Distance gets the
-  // straight-line distance between the two points. [Units: m]
-  void AIInputCalculation(const Vector3& SourcePos, const Vector3& TargetPos, float& Distance);
+  // straight-line distance between the two points. [Units: m]; DeltaTime is the
+  // movement tick's step [Units: s].
+  void AIInputCalculation(const Vector3& SourcePos, const Vector3& TargetPos, float& Distance,
+                          float DeltaTime);
   // Turns an angle by half a turn into [-180, 180). [Units: degrees]
   static float FixDegrees(float Input);
-  void UpdateVehicle();
+  void UpdateVehicle(float DeltaTime);
   // One sphere cast of the obstacle fan per call.
   void UpdateRaycasts();
-  void UpdateFrontWheels();
+  void UpdateFrontWheels(float DeltaTime);
   void UpdateRearWheels();
   void CalculateAntiRoll();
 
@@ -173,8 +175,9 @@ class AICarHandler : public AICarHandlerBase {
   void GenerateRejoinPath();
   // One planning run, one step per frame.
   Routine GeneratePath(Vector3 Destination);
-  // Follows the published plan and hands the vehicle back.
-  void UpdateAIInputs();
+  // Follows the published plan and hands the vehicle back (the manager takes it
+  // onto its lane again). [Units: s]
+  void UpdateAIInputs(float DeltaTime);
   void UpdateDestination();
 
   // The current (or last) planning run.
@@ -187,6 +190,12 @@ class AICarHandler : public AICarHandlerBase {
   bool isPlanning() const { return !mPlanner.done(); }
 
  private:
+  // Shared by the collision reactions, the ticks and the hand-back.
+  // Collisions closer together than this are dropped. [Units: s]
+  static constexpr float kImpactCooldown = 0.1f;
+  // From this health on a vehicle burns (its health then falls by itself).
+  static constexpr float kFireHealth = 0.0f;
+
   TrafficLaneManager* Manager() const;
   void HandleCollision(const Collision* collision);
   void RebindBody();

@@ -23,7 +23,7 @@ class DrivingTest : public ::testing::Test {
   // One controller step towards `target` from the car's place; returns the distance written.
   float Steer(const Vector3& target) {
     float distance = -1.0f;
-    h->AIInputCalculation(car->root->node().position(), target, distance);
+    h->AIInputCalculation(car->root->node().position(), target, distance, Time::deltaTime());
     return distance;
   }
 
@@ -178,11 +178,11 @@ TEST(FixDegrees, TurnsByHalfATurnInto180Range) {
 TEST_F(DrivingTest, HandbrakeAboveThirtyMphAtFullReverseThrottle) {
   h->Inputs.Speed = 35.0f;
   h->Inputs.InputAcceleration = -1.0f;
-  h->UpdateVehicle();
+  h->UpdateVehicle(Time::deltaTime());
   EXPECT_TRUE(h->Inputs.IsHandbrakeActive);
   EXPECT_EQ(h->Inputs.InputBrake, 1.0f);
   EXPECT_FLOAT_EQ(h->Config.Slip, 0.35f);
-  h->UpdateFrontWheels();
+  h->UpdateFrontWheels(Time::fixedDeltaTime());
   h->UpdateRearWheels();
   for (int i : {0, 1}) EXPECT_EQ(car->wheels[i]->brakeTorque(), 0.0f);
   for (int i : {2, 3}) EXPECT_EQ(car->wheels[i]->brakeTorque(), h->Config.ForceAmount);
@@ -192,11 +192,11 @@ TEST_F(DrivingTest, HandbrakeAboveThirtyMphAtFullReverseThrottle) {
 
   // At 30 mph or with any other throttle there is no handbrake.
   h->Inputs.Speed = 30.5f;  // eased to 29.5 by the standing body
-  h->UpdateVehicle();
+  h->UpdateVehicle(Time::deltaTime());
   EXPECT_FALSE(h->Inputs.IsHandbrakeActive);
   h->Inputs.Speed = 35.0f;
   h->Inputs.InputAcceleration = -0.9f;
-  h->UpdateVehicle();
+  h->UpdateVehicle(Time::deltaTime());
   EXPECT_FALSE(h->Inputs.IsHandbrakeActive);
   EXPECT_EQ(h->Inputs.InputBrake, 1.0f);  // still braking against the motion
 }
@@ -205,7 +205,7 @@ TEST_F(DrivingTest, BrakingAgainstTheMotionStiffensTheTyresThenTheyRelax) {
   h->Inputs.Speed = 61.0f;
   Steer(kCarPos + Vector3(30, 0, 0));
   EXPECT_NEAR(h->Inputs.InputAcceleration, -0.525f, 1e-4f);
-  h->UpdateVehicle();
+  h->UpdateVehicle(Time::deltaTime());
   EXPECT_EQ(h->Inputs.InputBrake, 1.0f);
   EXPECT_FALSE(h->Inputs.IsHandbrakeActive);
   EXPECT_FLOAT_EQ(h->Config.Slip, 0.35f);
@@ -220,19 +220,19 @@ TEST_F(DrivingTest, BrakingAgainstTheMotionStiffensTheTyresThenTheyRelax) {
 
 TEST_F(DrivingTest, DriveDemandRisesByATenthOfTheGapAndDropsAtOnce) {
   h->Inputs.InputAcceleration = 1.0f;
-  h->UpdateVehicle();
+  h->UpdateVehicle(Time::deltaTime());
   EXPECT_FLOAT_EQ(h->Inputs.WantedRPM, 550.0f);
-  h->UpdateVehicle();
+  h->UpdateVehicle(Time::deltaTime());
   EXPECT_FLOAT_EQ(h->Inputs.WantedRPM, 550.0f + 495.0f);
   EXPECT_FLOAT_EQ(h->Inputs.RPMPercent, 1045.0f / 5500.0f);
-  h->UpdateFrontWheels();
+  h->UpdateFrontWheels(Time::fixedDeltaTime());
   EXPECT_FLOAT_EQ(car->wheels[0]->motorTorque(), 1045.0f * 0.5f);
   h->UpdateRearWheels();
   EXPECT_FLOAT_EQ(car->wheels[2]->motorTorque(), 1045.0f);
   EXPECT_FLOAT_EQ(car->wheels[3]->motorTorque(), 1045.0f);
 
   h->Inputs.InputAcceleration = -0.2f;
-  h->UpdateVehicle();
+  h->UpdateVehicle(Time::deltaTime());
   EXPECT_EQ(h->Inputs.WantedRPM, 0.0f);
 
   // Under full brake only the first rear wheel still gets the demand.
@@ -246,15 +246,15 @@ TEST_F(DrivingTest, DriveDemandRisesByATenthOfTheGapAndDropsAtOnce) {
 
 TEST_F(DrivingTest, FrontWheelsSteerAtMostFiftyDegreesPerSecondToEighteenDegreesFullLock) {
   h->Inputs.InputHorizontal = 1.0f;
-  h->UpdateFrontWheels();
+  h->UpdateFrontWheels(Time::fixedDeltaTime());
   EXPECT_NEAR(car->wheels[0]->steerAngle(), 1.0f, 1e-5f);  // 50 °/s × 0.02 s
-  for (int i = 0; i < 40; ++i) h->UpdateFrontWheels();
+  for (int i = 0; i < 40; ++i) h->UpdateFrontWheels(Time::fixedDeltaTime());
   for (int i : {0, 1}) EXPECT_NEAR(car->wheels[i]->steerAngle(), 18.0f, 1e-4f);
   EXPECT_EQ(car->wheels[2]->steerAngle(), 0.0f);
   // The same 0.9 factor at every speed with the default tuning.
   h->Inputs.SpeedPercent = 1.0f;
   h->Inputs.InputHorizontal = -1.0f;
-  for (int i = 0; i < 80; ++i) h->UpdateFrontWheels();
+  for (int i = 0; i < 80; ++i) h->UpdateFrontWheels(Time::fixedDeltaTime());
   EXPECT_NEAR(car->wheels[0]->steerAngle(), -18.0f, 1e-4f);
 }
 
@@ -263,7 +263,7 @@ TEST_F(DrivingTest, TicksMoveSpeedDragAndWheelModels) {
   h->Inputs.Speed = 10.0f;
   h->Config.Drag = 3.0f;
   const Quaternion before = car->wheelModels[2]->node().localRotation();
-  h->UpdateVehicle();
+  h->UpdateVehicle(Time::deltaTime());
   // Standing body: the speed estimate eases to 0 by at most 50 mph/s.
   EXPECT_FLOAT_EQ(h->Inputs.Speed, 9.0f);
   EXPECT_NEAR(car->body->drag(), 3.0f * 0.05f, 1e-6f);
@@ -277,10 +277,10 @@ TEST_F(DrivingTest, TicksMoveSpeedDragAndWheelModels) {
   // Only a body frozen exactly about Z is set level about Z.
   car->root->node().SetEulerAngles({0.0f, 30.0f, 12.0f});
   car->body->SetConstraints(RigidbodyConstraints::FreezeRotationZ | RigidbodyConstraints::FreezeRotationX);
-  h->UpdateVehicle();
+  h->UpdateVehicle(Time::deltaTime());
   EXPECT_NEAR(car->root->node().localEulerAngles().z, 12.0f, 1e-3f);
   car->body->SetConstraints(RigidbodyConstraints::FreezeRotationZ);
-  h->UpdateVehicle();
+  h->UpdateVehicle(Time::deltaTime());
   EXPECT_NEAR(car->root->node().localEulerAngles().z, 0.0f, 1e-3f);
   EXPECT_NEAR(car->root->node().localEulerAngles().y, 30.0f, 1e-3f);
 }
@@ -352,7 +352,7 @@ TEST(OffRoadDriving, ACarOffItsRailsDrivesItselfToATarget) {
   float distance = 1e9f;
   float topSpeed = 0.0f;
   for (int frame = 0; frame < 1000 && distance > 4.0f; ++frame) {
-    car.handler->AIInputCalculation(car.root->node().position(), target, distance);
+    car.handler->AIInputCalculation(car.root->node().position(), target, distance, Time::deltaTime());
     world.rt.Frames(1);
     topSpeed = std::max(topSpeed, car.handler->Inputs.Speed);
   }

@@ -284,19 +284,19 @@ class FollowerTest : public ::testing::Test {
 
 TEST_F(FollowerTest, ALegIsComputedOnOneTickAndDrivenFromTheNext) {
   Follow({{2.0f, 0.0f, 20.0f}, {2.0f, 0.0f, 60.0f}});
-  car->handler->UpdateAIInputs();
+  car->handler->UpdateAIInputs(Time::deltaTime());
   ASSERT_TRUE(data->Path.has_value());
   EXPECT_EQ(data->Path->status, NavMeshPathStatus::PathComplete);
   EXPECT_EQ(data->CornerId, 1);
   EXPECT_EQ(car->handler->Inputs.InputAcceleration, 0.0f);  // not driven yet
 
   // The first corner is within 15 m: on to the next waypoint.
-  car->handler->UpdateAIInputs();
+  car->handler->UpdateAIInputs(Time::deltaTime());
   EXPECT_EQ(car->handler->Inputs.InputAcceleration, 1.0f);
   EXPECT_EQ(data->CurPathId, 1);
   EXPECT_FALSE(data->Path.has_value());
-  car->handler->UpdateAIInputs();
-  car->handler->UpdateAIInputs();
+  car->handler->UpdateAIInputs(Time::deltaTime());
+  car->handler->UpdateAIInputs(Time::deltaTime());
   EXPECT_EQ(data->CurPathId, 1);
   EXPECT_EQ(data->CornerId, 1);  // 50 m away
 }
@@ -304,7 +304,7 @@ TEST_F(FollowerTest, ALegIsComputedOnOneTickAndDrivenFromTheNext) {
 TEST_F(FollowerTest, OnTheLastWaypointTheCornerIsNeverAdvanced) {
   car->handler->SelfVehicleData->LastTargetPosition = {2.0f, 0.0f, 60.0f};  // the lane point is still far
   Follow({{2.0f, 0.0f, 20.0f}});
-  for (int i = 0; i < 5; ++i) car->handler->UpdateAIInputs();
+  for (int i = 0; i < 5; ++i) car->handler->UpdateAIInputs(Time::deltaTime());
   EXPECT_EQ(data->CurPathId, 0);
   EXPECT_EQ(data->CornerId, 1);
   EXPECT_TRUE(data->Path.has_value());
@@ -323,27 +323,27 @@ TEST_F(FollowerTest, OnTheLastLegACarCloseToItsLanePointHandsItselfBack) {
     car->handler->SelfVehicleData->LastTargetPosition = c.lanePoint;
     data->HasReachedDestination = false;
     Follow({{2.0f, 0.0f, 20.0f}});
-    car->handler->UpdateAIInputs();  // computes the leg
-    car->handler->UpdateAIInputs();  // drives it
+    car->handler->UpdateAIInputs(Time::deltaTime());  // computes the leg
+    car->handler->UpdateAIInputs(Time::deltaTime());  // drives it
     EXPECT_EQ(data->HasReachedDestination, c.handsBack) << c.lanePoint;
   }
   // On an earlier leg nearness to the lane point is not enough: the plan goes on.
   car->handler->SelfVehicleData->LastTargetPosition = {2.0f, 0.0f, 12.0f};
   data->HasReachedDestination = false;
   Follow({{2.0f, 0.0f, 20.0f}, {2.0f, 0.0f, 60.0f}});
-  car->handler->UpdateAIInputs();
-  car->handler->UpdateAIInputs();
+  car->handler->UpdateAIInputs(Time::deltaTime());
+  car->handler->UpdateAIInputs(Time::deltaTime());
   EXPECT_FALSE(data->HasReachedDestination);
 }
 
 TEST_F(FollowerTest, APartialLegKeepsTheLastInputs) {
   Follow({{70.0f, 0.0f, 30.0f}});  // on the lot no road reaches
-  car->handler->UpdateAIInputs();
+  car->handler->UpdateAIInputs(Time::deltaTime());
   ASSERT_TRUE(data->Path.has_value());
   EXPECT_EQ(data->Path->status, NavMeshPathStatus::PathPartial);
   car->handler->Inputs.InputAcceleration = 0.4f;
   car->handler->Inputs.InputHorizontal = -0.3f;
-  for (int i = 0; i < 3; ++i) car->handler->UpdateAIInputs();
+  for (int i = 0; i < 3; ++i) car->handler->UpdateAIInputs(Time::deltaTime());
   EXPECT_EQ(car->handler->Inputs.InputAcceleration, 0.4f);
   EXPECT_EQ(car->handler->Inputs.InputHorizontal, -0.3f);
   EXPECT_FALSE(data->HasReachedDestination);
@@ -365,7 +365,7 @@ TEST_F(FollowerTest, NoPlaceOnTheMeshHandsTheCarBack) {
     car->root->node().SetPosition(c.carAt);
     data->HasReachedDestination = false;
     Follow(c.plan);
-    car->handler->UpdateAIInputs();
+    car->handler->UpdateAIInputs(Time::deltaTime());
     EXPECT_TRUE(data->HasReachedDestination);
     EXPECT_TRUE(data->HasPathGenerated);
   }
@@ -376,9 +376,9 @@ TEST_F(FollowerTest, TheHandBackPutsTheCarOnItsRailsAndAcceptsTheNextHitAtOnce) 
   ASSERT_FALSE(car->record->IsOnRoad);
   road.world.rt.Frames(5);
   Follow({});
-  car->handler->UpdateAIInputs();  // no waypoint: to be handed back
+  car->handler->UpdateAIInputs(Time::deltaTime());  // no waypoint: to be handed back
   car->handler->SetHazardsActive(true);
-  car->handler->UpdateAIInputs();
+  car->handler->UpdateAIInputs(Time::deltaTime());
 
   EXPECT_TRUE(car->record->IsOnRoad);
   EXPECT_TRUE(car->body->isKinematic());

@@ -10,6 +10,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Time.h"
 #include "platform/math/Mathf.h"
 #include "platform/nav/NavMesh.h"
 #include "platform/physics/Collision.h"
@@ -36,11 +37,11 @@ class TrafficTicker : public Component {
 
   void Update() override {
     for (Entry& e : vehicles)
-      if (e.handler) e.handler->TrafficAIUpdate();
+      if (e.handler) e.handler->TrafficAIUpdate(Time::deltaTime());
   }
   void FixedUpdate() override {
     for (Entry& e : vehicles)
-      if (e.handler && !e.record->IsOnRoad) e.handler->TrafficAIPhysicsUpdate();
+      if (e.handler && !e.record->IsOnRoad) e.handler->TrafficAIPhysicsUpdate(Time::fixedDeltaTime());
   }
 };
 
