@@ -9,6 +9,8 @@
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <chrono>
+#include <thread>
 
 #include "app/GameSession.h"
 #include "app/ScenarioDump.h"
@@ -127,7 +129,7 @@ class Runner {
       } catch (const ScenarioError& e) {
         throw ScenarioError("step " + std::to_string(i + 1) + " (" + Describe(steps[i]) + "): " + e.what());
       } catch (const ExpectationFailed& e) {
-        throw ExpectationFailed("step " + std::to_string(i + 1) + " (expect): " + e.what());
+        throw ExpectationFailed("step " + std::to_string(i + 1) + " (" + Describe(steps[i]) + "): " + e.what());
       } catch (const json::exception& e) {
         throw ScenarioError("step " + std::to_string(i + 1) + " (" + Describe(steps[i]) + "): " + e.what());
       }
@@ -283,6 +285,30 @@ class Runner {
     }
   }
 
+  // Runs frames until a dump path holds a value, in real time: downloads and file
+  // loads finish on their own clock, not after a number of fixed-step frames.
+  void Wait(const json& step) {
+    Runtime& rt = RequireStarted();
+    std::string path = TextField(step, "until");
+    if (!step.contains("equals")) throw ScenarioError("'equals' is required");
+    double timeout = NumberField(step, "timeout", 10.0);
+    if (timeout <= 0 || timeout > 600) throw ScenarioError("'timeout' must be in (0, 600] seconds");
+    float dt = mOptions.fixedFrameTime > 0 ? mOptions.fixedFrameTime : 0.02f;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(timeout);
+    for (;;) {
+      json state = BuildDump(rt);
+      const json* value = Lookup(state, path);
+      if (value && *value == step["equals"]) return;
+      if (Clock::now() >= deadline || rt.quitRequested())
+        throw ExpectationFailed("waited " + std::to_string(timeout) + " s for " + path + " to equal " +
+                                step["equals"].dump() + ", found " + (value ? value->dump() : "nothing"));
+      mActions.BeforeFrame();
+      rt.Step(dt);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
   void RunStep(const json& step) {
     if (!step.is_object() || !step.contains("do") || !step["do"].is_string())
       throw ScenarioError("each step is an object with a \"do\" text");
@@ -298,6 +324,7 @@ class Runner {
     if (what == "call") return Call(step);
     if (what == "dump") return Dump();
     if (what == "expect") return Expect(step);
+    if (what == "wait") return Wait(step);
     RequireStarted();
     ScenarioActions::Outcome o = mActions.Run(what, step);
     if (o.handled) {
