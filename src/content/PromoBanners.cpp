@@ -24,9 +24,11 @@ std::string PromoBanners::ResolveFeedURL(std::string_view setting) {
   if (setting.substr(0, kFile.size()) != kFile || setting.substr(kFile.size(), 2) == "//")
     return std::string(setting);
   const char* dir = std::getenv("PC_ASSET_DIR");
-  std::filesystem::path base = dir && *dir ? std::filesystem::path(dir) : std::filesystem::path(PC_ASSET_DIR_DEFAULT);
+  std::filesystem::path base =
+      dir && *dir ? std::filesystem::path(dir) : std::filesystem::path(PC_ASSET_DIR_DEFAULT);
   std::error_code ec;
-  std::filesystem::path file = std::filesystem::absolute(base / setting.substr(kFile.size()), ec).lexically_normal();
+  std::filesystem::path file =
+      std::filesystem::absolute(base / setting.substr(kFile.size()), ec).lexically_normal();
   return FileURLFor(file.string());
 }
 
@@ -60,9 +62,10 @@ std::vector<IAS_Handler*> PromoBanners::AddButtons(Scene& scene, SceneNode& pane
     IAS_Handler& handler = obj.AddComponent<IAS_Handler>();
     handler.bannerID = i + 1;
     handler.backscreen_ad = backscreen;
-    obj.AddComponent<UIButton>().onClick.AddListener("IAS_Handler.FncBtnPress", [h = Ref<IAS_Handler>(handler)] {
-      if (h) h->FncBtnPress();
-    });
+    obj.AddComponent<UIButton>().onClick.AddListener("IAS_Handler.FncBtnPress",
+                                                     [h = Ref<IAS_Handler>(handler)] {
+                                                       if (h) h->FncBtnPress();
+                                                     });
     buttons.push_back(&handler);
   }
   return buttons;

@@ -21,7 +21,9 @@ bool IsAlnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-bool IsNameChar(char c) { return IsAlnum(c) || c == '_' || c == '-' || c == '.'; }
+bool IsNameChar(char c) {
+  return IsAlnum(c) || c == '_' || c == '-' || c == '.';
+}
 
 uint32_t Fnv1a(std::string_view text) {
   uint32_t h = 2166136261u;
@@ -88,9 +90,8 @@ IAS_ImageURL SplitImageURL(std::string_view url) {
 IAS_CacheFileName IAS_CacheFileName::Make(std::string_view baseURL, int timestamp) {
   // The last element of the address; backslashes, percent signs, NULs and
   // anything else outside the name characters are replaced by SafeName.
-  std::string_view last = baseURL.substr(baseURL.find_last_of('/') == std::string_view::npos
-                                             ? 0
-                                             : baseURL.find_last_of('/') + 1);
+  std::string_view last =
+      baseURL.substr(baseURL.find_last_of('/') == std::string_view::npos ? 0 : baseURL.find_last_of('/') + 1);
   FileNameParts parts = Files::SplitFileName(last);
   IAS_CacheFileName out;
   out.extension = SafeExtension(parts.extension);
@@ -127,7 +128,9 @@ bool HasPrefixNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-bool IsWebURL(std::string_view url) { return HasPrefixNoCase(url, "http://") || HasPrefixNoCase(url, "https://"); }
+bool IsWebURL(std::string_view url) {
+  return HasPrefixNoCase(url, "http://") || HasPrefixNoCase(url, "https://");
+}
 
 }  // namespace
 

@@ -40,10 +40,16 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(first, last - first + 1));
 }
 
-int ScreenOf(const IAS_Slot& slot) { return slot.slotid[slot.slotid.size() - 2] - '0'; }
-char LetterOf(const IAS_Slot& slot) { return slot.slotid.back(); }
+int ScreenOf(const IAS_Slot& slot) {
+  return slot.slotid[slot.slotid.size() - 2] - '0';
+}
+char LetterOf(const IAS_Slot& slot) {
+  return slot.slotid.back();
+}
 
-std::string SlotKey(int screen) { return std::string(IAS_Manager::kSlotKeyPrefix) + std::to_string(screen - 1); }
+std::string SlotKey(int screen) {
+  return std::string(IAS_Manager::kSlotKeyPrefix) + std::to_string(screen - 1);
+}
 
 // A file or folder of our own: the thing itself, never a link to something else.
 bool IsPlainFile(const fs::path& path) {
@@ -56,9 +62,13 @@ bool IsPlainFolder(const fs::path& path) {
 }
 
 // What a banner shows while its image is missing: 100 × 100 and fully clear.
-std::shared_ptr<Texture2D> Placeholder() { return std::make_shared<Texture2D>(100, 100); }
+std::shared_ptr<Texture2D> Placeholder() {
+  return std::make_shared<Texture2D>(100, 100);
+}
 
-const char* SetName(bool backscreen) { return backscreen ? "Backscreen" : "Main"; }
+const char* SetName(bool backscreen) {
+  return backscreen ? "Backscreen" : "Main";
+}
 
 }  // namespace
 
@@ -111,7 +121,8 @@ IAS_FeedReadResult IAS_Manager::ReadFeed(std::string_view text, bool forMain, st
     slot.imgurl = ResolveImageURL(feedURL, slot.imgurl);
     const std::string& id = slot.slotid;
     if (id.size() < 2 || id[id.size() - 2] < '1' || id[id.size() - 2] > '9') {
-      out.error = where + "slot id \"" + id.substr(0, 20) + "\" does not end in a screen digit 1-9 and a letter";
+      out.error =
+          where + "slot id \"" + id.substr(0, 20) + "\" does not end in a screen digit 1-9 and a letter";
       return out;
     }
     feed.slots.push_back(std::move(slot));
@@ -168,12 +179,18 @@ bool IAS_Manager::Installed(const std::string& adurl) const {
 
 bool IAS_Manager::RotationSwitch(int screen) const {
   switch (screen) {
-    case 1: return isAd1;
-    case 2: return isAd2;
-    case 3: return isAd3;
-    case 4: return isAd4;
-    case 5: return isAd5;
-    default: return false;
+    case 1:
+      return isAd1;
+    case 2:
+      return isAd2;
+    case 3:
+      return isAd3;
+    case 4:
+      return isAd4;
+    case 5:
+      return isAd5;
+    default:
+      return false;
   }
 }
 
@@ -235,8 +252,8 @@ Routine IAS_Manager::MainFill(std::vector<bool> SkipInstalledCheck) {
       SkipInstalledCheck.push_back(false);
       continue;
     }
-    const bool testWasOn =
-        received == 0 || static_cast<size_t>(group.ScreenID - 1) >= received || !SkipInstalledCheck[group.ScreenID - 1];
+    const bool testWasOn = received == 0 || static_cast<size_t>(group.ScreenID - 1) >= received ||
+                           !SkipInstalledCheck[group.ScreenID - 1];
     SkipInstalledCheck.push_back(true);
     if (testWasOn) {
       Log::Info("All games in slot installed (Main) Screen ID: " + std::to_string(group.ScreenID));
@@ -290,8 +307,9 @@ Routine IAS_Manager::MainFill(std::vector<bool> SkipInstalledCheck) {
     Main_BannerSources.emplace_back();
   }
   for (int i = 0; i < banners; ++i) {
-    const bool included = includedScreenIDs.empty() ||
-                          std::find(includedScreenIDs.begin(), includedScreenIDs.end(), i + 1) != includedScreenIDs.end();
+    const bool included =
+        includedScreenIDs.empty() ||
+        std::find(includedScreenIDs.begin(), includedScreenIDs.end(), i + 1) != includedScreenIDs.end();
     if (!included || Main_BannerImageURLs[i].empty()) continue;
     co_await StartRoutine(ImageStep(false, i, Main_BannerImageURLs[i]));
     if (mMainBroken) {
@@ -438,7 +456,8 @@ Routine IAS_Manager::ImageStep(bool backscreen, int index, std::string url) {
   if (FileExists && UseCaching) {
     request = WebRequest::GetImage(FileURLFor(LocalName.string()), ImageRequest);
   } else {
-    DebugLog(std::string(backscreen ? "Re-downloading banner from URL: " : "Re-downloading (main) banner from URL: ") +
+    DebugLog(std::string(backscreen ? "Re-downloading banner from URL: "
+                                    : "Re-downloading (main) banner from URL: ") +
              url);
     request = WebRequest::GetImage(url, ImageRequest);
     NeedToRewrite = true;
@@ -458,7 +477,8 @@ Routine IAS_Manager::ImageStep(bool backscreen, int index, std::string url) {
       }
     } else if (FileExists) {
       FileResult touched = Files::SetLastWriteTime(LocalName, WallClock::Now());
-      if (!touched) DebugLog("IAS Image (" + setName + ") File IO Exception with set last write time: " + touched.error);
+      if (!touched)
+        DebugLog("IAS Image (" + setName + ") File IO Exception with set last write time: " + touched.error);
     }
     RgbaImage decoded = request->TakeImage();
     TextureResult made = Texture2D::Create(decoded.width, decoded.height, std::move(decoded.pixels));
@@ -494,7 +514,8 @@ Routine IAS_Manager::ImageStep(bool backscreen, int index, std::string url) {
 bool IAS_Manager::NeedToDownload(const std::string& URL, int TimeStamp) {
   auto it = CachedURLs.find(URL);
   if (it != CachedURLs.end() && it->second == TimeStamp) {
-    DebugLog("Don't need to re-download " + URL + " because we have it stored in a list and the timestamp is up to date!");
+    DebugLog("Don't need to re-download " + URL +
+             " because we have it stored in a list and the timestamp is up to date!");
     return false;
   }
   if (it != CachedURLs.end()) {
@@ -505,7 +526,8 @@ bool IAS_Manager::NeedToDownload(const std::string& URL, int TimeStamp) {
   return true;
 }
 
-void IAS_Manager::SetCachedTexture(const std::string& URL, int TimeStamp, std::shared_ptr<Texture2D> DLTexture) {
+void IAS_Manager::SetCachedTexture(const std::string& URL, int TimeStamp,
+                                   std::shared_ptr<Texture2D> DLTexture) {
   CachedURLs[URL] = TimeStamp;
   CachedTextures[URL] = std::move(DLTexture);
 }
@@ -567,8 +589,8 @@ std::string IAS_Manager::GetAdURL(int bannerIndex, bool isBackscreen) {
   DebugLog("GetAdURL requested! bannerIndex:" + std::to_string(bannerIndex) +
            ", isBackscreen:" + (isBackscreen ? "True" : "False"));
   const auto& list = isBackscreen ? Backscreen_BannerURLs : Main_BannerURLs;
-  std::string url =
-      bannerIndex < 1 || static_cast<size_t>(bannerIndex) > list.size() ? std::string() : list[bannerIndex - 1];
+  std::string url = bannerIndex < 1 || static_cast<size_t>(bannerIndex) > list.size() ? std::string()
+                                                                                      : list[bannerIndex - 1];
   DebugLog("GetAdURL return URL: " + url);
   return url;
 }
@@ -608,7 +630,8 @@ void IAS_Manager::UpdateInstalledPackages() {
       size_t comma = list.find(',', start);
       // Pieces of white space only are dropped with the empty ones: an empty name
       // would be part of every link.
-      std::string piece = Trim(std::string_view(list).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+      std::string piece = Trim(std::string_view(list).substr(
+          start, comma == std::string::npos ? std::string::npos : comma - start));
       if (!piece.empty()) names.push_back(std::move(piece));
       if (comma == std::string::npos) break;
       start = comma + 1;

@@ -42,8 +42,8 @@ std::optional<std::string> JarLoader::GetPackageList(const std::string& searchSt
   std::optional<std::string> result = std::string();
   if (JavaClass && ActivityContext) {
     DebugLog("About to get package list, here we go!");
-    DeviceCallResult answer =
-        DeviceBridge::Current().CallStaticString(JavaClass, "GetPackageList", {ActivityContext, searchString});
+    DeviceCallResult answer = DeviceBridge::Current().CallStaticString(JavaClass, "GetPackageList",
+                                                                       {ActivityContext, searchString});
     if (answer.ok()) {
       result = answer.text;
     } else {
@@ -65,7 +65,8 @@ int JarLoader::GetDensity() {
   GetInstance();
   DebugLog("Getting display density..");
   if (JavaClass && ActivityContext) {
-    DeviceCallResult answer = DeviceBridge::Current().CallStaticInt(JavaClass, "GetDensity", {ActivityContext});
+    DeviceCallResult answer =
+        DeviceBridge::Current().CallStaticInt(JavaClass, "GetDensity", {ActivityContext});
     if (answer.ok()) return answer.number;
   }
   DebugLog("Failed to get display density!");
@@ -75,7 +76,8 @@ int JarLoader::GetDensity() {
 void JarLoader::DisplayToastMessage(const std::string& inString) {
   GetInstance();
   if (JavaClass) {
-    DeviceBridge::Current().CallStaticVoid(JavaClass, "DisplayToast", {ActivityContext, inString, int32_t{5}});
+    DeviceBridge::Current().CallStaticVoid(JavaClass, "DisplayToast",
+                                           {ActivityContext, inString, int32_t{5}});
     DebugLog("Toast has been popped!");
   } else {
     DebugLog("The Java class wasn't ready when displaying a toast!");

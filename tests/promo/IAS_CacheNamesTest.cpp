@@ -77,8 +77,9 @@ TEST(IAS_CacheNames, NoAddressNamesAFileOutsideTheCacheFolderOrAHiddenOne) {
 }
 
 TEST(IAS_CacheNames, OnlyTheCacheNamingRuleMarksACacheFile) {
-  for (const char* other : {"store.db", "store.db-journal", ".race01_7.png.part-a1b2c3", "navmesh.bin", "notes.txt",
-                            "race01_.png", "_7.png", "race01_7.p/ng", "race01_7x.png", ".hidden_3.png"})
+  for (const char* other :
+       {"store.db", "store.db-journal", ".race01_7.png.part-a1b2c3", "navmesh.bin", "notes.txt",
+        "race01_.png", "_7.png", "race01_7.p/ng", "race01_7x.png", ".hidden_3.png"})
     EXPECT_FALSE(IAS_CacheFileName::IsCacheFile(other)) << other;
   for (const char* mine : {"race01_7.png", "banner_0", "img-0a1b2c3d_-4.jpeg"})
     EXPECT_TRUE(IAS_CacheFileName::IsCacheFile(mine)) << mine;
@@ -87,7 +88,8 @@ TEST(IAS_CacheNames, OnlyTheCacheNamingRuleMarksACacheFile) {
 TEST(IAS_CacheNames, RelativeImageAddressesComeFromTheFeedsOwnPlace) {
   EXPECT_EQ(ResolveImageURL("http://promo.example/ad/1.json", "banners/a.png?3"),
             "http://promo.example/ad/banners/a.png?3");
-  EXPECT_EQ(ResolveImageURL("http://promo.example/ad/1.json", "/img/a.png"), "http://promo.example/img/a.png");
+  EXPECT_EQ(ResolveImageURL("http://promo.example/ad/1.json", "/img/a.png"),
+            "http://promo.example/img/a.png");
   EXPECT_EQ(ResolveImageURL("file:///opt/game/assets/promo/ad/1.json", "banners/a.png?3"),
             "file:///opt/game/assets/promo/ad/banners/a.png?3");
   EXPECT_EQ(ResolveImageURL("http://promo.example/ad/1.json", "https://cdn.example/a.png?1"),

@@ -27,7 +27,8 @@ class IAS_HandlerTest : public test::PromoTest {
 };
 
 TEST_F(IAS_HandlerTest, AButtonShowsItsBannerAndFollowsRefillsOfItsOwnSetOnly) {
-  ServeFeed({{"2a", "com.tolvik.b1"}, {"2b", "com.tolvik.b2"}, {"2c", "com.tolvik.b3"}, {"1a", "com.tolvik.a1"}});
+  ServeFeed(
+      {{"2a", "com.tolvik.b1"}, {"2b", "com.tolvik.b2"}, {"2c", "com.tolvik.b3"}, {"1a", "com.tolvik.a1"}});
   IAS_Manager& m = StartWithButtons({{false, 2}, {true, 1}}, [](IAS_Manager& mm) { mm.isAd2 = true; });
   IAS_Handler& main2 = *handlers[0];
   IAS_Handler& back1 = *handlers[1];
@@ -89,7 +90,8 @@ TEST_F(IAS_HandlerTest, APressOpensOnlyAWebOrStoreLinkAndNothingWhileNotReady) {
     for (char c : r.link) escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
     server.Serve("/img/a.png", 200, "image/png", ImagePng("a"));
     server.Serve("/ad/1.json", 200, "application/json",
-                 R"({"slots":[{"slotid":"1a","adurl":")" + escaped + R"(","imgurl":")" + server.Url("/img/a.png") + "\"}]}");
+                 R"({"slots":[{"slotid":"1a","adurl":")" + escaped + R"(","imgurl":")" +
+                     server.Url("/img/a.png") + "\"}]}");
     IAS_Manager& m = StartWithButtons({{false, 1}});
     handlers.back()->FncBtnPress();  // not ready yet
     EXPECT_EQ(Application::openedURLs().size(), opened);

@@ -76,8 +76,8 @@ TEST_F(IAS_ImageCacheTest, ANewTimestampDownloadsANewFileAndReplacesTheMemoryEnt
 }
 
 TEST_F(IAS_ImageCacheTest, ACacheFileThatFailsToLoadIsDeletedAndDownloadedAgain) {
-  for (const std::string& damaged : {std::string(), std::string("<html>not a picture</html>"),
-                                    ImagePng("com.tolvik.a").substr(0, 30)}) {
+  for (const std::string& damaged :
+       {std::string(), std::string("<html>not a picture</html>"), ImagePng("com.tolvik.a").substr(0, 30)}) {
     SCOPED_TRACE(damaged.size());
     ServeFeed({{"1a", "com.tolvik.a", 3}});
     fs::create_directories(cacheFolder);
@@ -140,11 +140,12 @@ TEST_F(IAS_ImageCacheTest, CleaningRemovesOnlyOldCacheFilesAtThirtyDays) {
   EXPECT_TRUE(m.CacheCleanedThisSession);
   EXPECT_FALSE(Files::Exists(cacheFolder / "old_1.png")) << "exactly 30 days";
   EXPECT_TRUE(Files::Exists(cacheFolder / "recent_1.png")) << "1 s less than 30 days";
-  for (const fs::path& kept : {cacheFolder / "notes.txt", cacheFolder / ".hidden_1.png", dataFolder / "store.db",
-                               dataFolder / "navmesh_1.bin", temp.Path() / "outside_1.png",
-                               cacheFolder / "sub_1.png" / "inner_1.png"})
+  for (const fs::path& kept : {cacheFolder / "notes.txt", cacheFolder / ".hidden_1.png",
+                               dataFolder / "store.db", dataFolder / "navmesh_1.bin",
+                               temp.Path() / "outside_1.png", cacheFolder / "sub_1.png" / "inner_1.png"})
     EXPECT_TRUE(Files::Exists(kept)) << kept;
-  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(cacheFolder / "link_1.png"))) << "links are never followed or removed";
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(cacheFolder / "link_1.png")))
+      << "links are never followed or removed";
 }
 
 TEST_F(IAS_ImageCacheTest, TheCleaningRunsOnceWhenBothSetsAreReady) {

@@ -18,8 +18,10 @@ class PrefixBridge : public ScriptedDeviceBridge {
     if (method == "GetPackageList" && args.size() == 2 && std::holds_alternative<std::string>(args[1])) {
       auto it = lists.find(std::get<std::string>(args[1]));
       DeviceCallResult r;
-      if (it != lists.end()) r.text = it->second;
-      else r.text = std::string();
+      if (it != lists.end())
+        r.text = it->second;
+      else
+        r.text = std::string();
       return r;
     }
     return ScriptedDeviceBridge::CallStatic(cls, method, returns, args);
@@ -42,7 +44,8 @@ class IAS_ManagerTest : public test::PromoTest {
 };
 
 TEST_F(IAS_ManagerTest, MainBannersRotateThroughEachScreenOnlyWithItsSwitch) {
-  ServeFeed({{"2a", "com.tolvik.b1"}, {"2b", "com.tolvik.b2"}, {"1a", "com.tolvik.a1"}, {"1b", "com.tolvik.a2"}});
+  ServeFeed(
+      {{"2a", "com.tolvik.b1"}, {"2b", "com.tolvik.b2"}, {"1a", "com.tolvik.a1"}, {"1b", "com.tolvik.a2"}});
   for (bool isAd1 : {false, true}) {
     SCOPED_TRACE(isAd1 ? "isAd1 set" : "isAd1 clear");
     KeyValueStore::Default().Close();
@@ -70,7 +73,8 @@ TEST_F(IAS_ManagerTest, MainBannersRotateThroughEachScreenOnlyWithItsSwitch) {
 }
 
 TEST_F(IAS_ManagerTest, ThreeResetsOverThreeSlotsShowThreeSlotsAndAOneSlotScreenAlwaysItsOwn) {
-  ServeFeed({{"2a", "com.tolvik.only"}, {"1a", "com.tolvik.a"}, {"1b", "com.tolvik.b"}, {"1c", "com.tolvik.c"}});
+  ServeFeed(
+      {{"2a", "com.tolvik.only"}, {"1a", "com.tolvik.a"}, {"1b", "com.tolvik.b"}, {"1c", "com.tolvik.c"}});
   IAS_Manager& m = StartManager([](IAS_Manager& mm) {
     mm.isAd1 = true;
     mm.isAd2 = true;
@@ -104,7 +108,8 @@ TEST_F(IAS_ManagerTest, TheGameNeverPromotesItselfOnTheMainBannersButMayOnTheBac
   ASSERT_TRUE(WaitReady(m));
   EXPECT_EQ(MainSlots(m), std::vector<std::string>{"1b"});
   EXPECT_EQ(m.Backscreen_BannerURLs.size(), 2u);
-  EXPECT_TRUE(std::count(m.Backscreen_BannerURLs.begin(), m.Backscreen_BannerURLs.end(), AdURL("com.tolvik.patrolcity")));
+  EXPECT_TRUE(std::count(m.Backscreen_BannerURLs.begin(), m.Backscreen_BannerURLs.end(),
+                         AdURL("com.tolvik.patrolcity")));
 }
 
 TEST_F(IAS_ManagerTest, AScreenOfInstalledAppsIsShownAfterOneReRun) {
@@ -142,10 +147,12 @@ TEST_F(IAS_ManagerTest, BackscreenShowsEachAppOnceAndCompletesWithFewerThanThree
   ASSERT_TRUE(WaitReady(m));
   // x and y are not enough: the re-run lets the installed app in; no app twice.
   EXPECT_TRUE(DebugContains("Less than 3 games in slot installed (Backscreen)"));
-  EXPECT_TRUE(DebugContains("Fetching backscreen banners..(This is a re-run to include apps already installed)"));
+  EXPECT_TRUE(
+      DebugContains("Fetching backscreen banners..(This is a re-run to include apps already installed)"));
   std::set<std::string> apps(m.Backscreen_BannerURLs.begin(), m.Backscreen_BannerURLs.end());
   EXPECT_EQ(apps.size(), m.Backscreen_BannerURLs.size());
-  EXPECT_EQ(apps, (std::set<std::string>{AdURL("com.tolvik.x"), AdURL("com.tolvik.y"), AdURL("com.tolvik.installed")}));
+  EXPECT_EQ(apps, (std::set<std::string>{AdURL("com.tolvik.x"), AdURL("com.tolvik.y"),
+                                         AdURL("com.tolvik.installed")}));
   // Banner n's image is the image of banner n's app.
   ASSERT_EQ(m.Backscreen_BannerTextures.size(), 3u);
   for (int i = 0; i < 3; ++i)
@@ -153,7 +160,8 @@ TEST_F(IAS_ManagerTest, BackscreenShowsEachAppOnceAndCompletesWithFewerThanThree
 
   // Only two distinct apps even after the re-run: two banners, the third button stays empty.
   ServeFeed({{"1a", "com.tolvik.p"}, {"1b", "com.tolvik.q"}, {"1c", "com.tolvik.q"}}, "/ad/two.json");
-  IAS_Manager& two = StartManager([&](IAS_Manager& mm) { mm.IAS_AdURL_Backscreen = server.Url("/ad/two.json"); });
+  IAS_Manager& two =
+      StartManager([&](IAS_Manager& mm) { mm.IAS_AdURL_Backscreen = server.Url("/ad/two.json"); });
   ASSERT_TRUE(RunUntil([&] { return two.Backscreen_IASReady(); }));
   EXPECT_EQ(two.Backscreen_BannerURLs.size(), 2u);
   EXPECT_EQ(two.Backscreen_BannerTextures.size(), 2u);
@@ -198,8 +206,12 @@ TEST_F(IAS_ManagerTest, BrokenFeedsEndTheFillWithAnErrorAndNoBanners) {
       {"screen digit 0", R"({"slots":[{"slotid":"0a","adurl":"x=a","imgurl":"i"}]})", false},
       {"a missing key", R"({"slots":[{"slotid":"1a","adurl":"x=a"}]})", false},
       {"a key that is not a text", R"({"slots":[{"slotid":"1a","adurl":7,"imgurl":"i"}]})", false},
-      {"screens out of sequence", R"({"slots":[{"slotid":"3a","adurl":"x=a","imgurl":"i"},{"slotid":"1a","adurl":"x=b","imgurl":"i"}]})", true},
-      {"a split screen", R"({"slots":[{"slotid":"1a","adurl":"x=a","imgurl":"i"},{"slotid":"2a","adurl":"x=b","imgurl":"i"},{"slotid":"1b","adurl":"x=c","imgurl":"i"}]})", true},
+      {"screens out of sequence",
+       R"({"slots":[{"slotid":"3a","adurl":"x=a","imgurl":"i"},{"slotid":"1a","adurl":"x=b","imgurl":"i"}]})",
+       true},
+      {"a split screen",
+       R"({"slots":[{"slotid":"1a","adurl":"x=a","imgurl":"i"},{"slotid":"2a","adurl":"x=b","imgurl":"i"},{"slotid":"1b","adurl":"x=c","imgurl":"i"}]})",
+       true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);

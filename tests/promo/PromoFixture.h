@@ -18,8 +18,8 @@
 #include "platform/files/WallClock.h"
 #include "platform/os/OsSystem.h"
 #include "platform/store/KeyValueStore.h"
-#include "promo/IAS_Manager.h"
 #include "promo/IAS_CacheNames.h"
+#include "promo/IAS_Manager.h"
 #include "promo/JarLoader.h"
 
 namespace pc::test {
@@ -28,8 +28,8 @@ namespace pc::test {
 struct FeedSlot {
   std::string slotid;
   std::string app;
-  int stamp = 1;          // the image's version
-  std::string imgurl;     // when set, used instead of the server's image of the app
+  int stamp = 1;       // the image's version
+  std::string imgurl;  // when set, used instead of the server's image of the app
 };
 
 // A headless scene with a promotion manager fed by a local HTTP server: the feed at
@@ -68,7 +68,8 @@ class PromoTest : public ::testing::Test {
     return EncodePng(4, 2, TwoBands(4, 2, h | 0xFFu, 0x000000FFu));
   }
 
-  static std::string FeedJson(const std::vector<FeedSlot>& slots, const std::function<std::string(const FeedSlot&)>& img) {
+  static std::string FeedJson(const std::vector<FeedSlot>& slots,
+                              const std::function<std::string(const FeedSlot&)>& img) {
     std::string out = "{\"slots\":[";
     for (size_t i = 0; i < slots.size(); ++i) {
       const FeedSlot& s = slots[i];

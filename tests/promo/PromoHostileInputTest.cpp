@@ -17,7 +17,8 @@ class PromoHostileInputTest : public test::PromoTest {
   // Every file outside the cache folder with its size and time.
   std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> Outside() {
     std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> files;
-    for (auto it = fs::recursive_directory_iterator(temp.Path()); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(temp.Path()); it != fs::recursive_directory_iterator();
+         ++it) {
       if (it->path() == cacheFolder) {
         it.disable_recursion_pending();
         continue;
@@ -28,8 +29,8 @@ class PromoHostileInputTest : public test::PromoTest {
   }
   void Feed(const std::string& imgurl) {
     server.Serve("/ad/1.json", 200, "application/json",
-                 R"({"slots":[{"slotid":"1a","adurl":"https://s.example/?id=com.tolvik.a","imgurl":")" + imgurl +
-                     "\"}]}");
+                 R"({"slots":[{"slotid":"1a","adurl":"https://s.example/?id=com.tolvik.a","imgurl":")" +
+                     imgurl + "\"}]}");
   }
 };
 
@@ -37,8 +38,8 @@ TEST_F(PromoHostileInputTest, TheGameRunsOnAndNothingOutsideTheCacheIsWrittenOrR
   struct Row {
     const char* what;
     std::function<void()> setup;
-    bool ready;           // the sets complete (else they stay not ready)
-    const char* from;     // where main banner 1's image came from, when ready
+    bool ready;        // the sets complete (else they stay not ready)
+    const char* from;  // where main banner 1's image came from, when ready
   };
   const std::string png = ImagePng("com.tolvik.a");
   const Row rows[] = {
@@ -53,8 +54,8 @@ TEST_F(PromoHostileInputTest, TheGameRunsOnAndNothingOutsideTheCacheIsWrittenOrR
          });
        },
        false, ""},
-      {"a 50 MB feed", [&] { server.Route("/ad/1.json", test::LocalHttpServer::Flood(kFiftyMegabytes, true)); }, false,
-       ""},
+      {"a 50 MB feed",
+       [&] { server.Route("/ad/1.json", test::LocalHttpServer::Flood(kFiftyMegabytes, true)); }, false, ""},
       {"a 50 MB image",
        [&] {
          Feed(server.Url("/img/huge.png?1"));
@@ -97,7 +98,8 @@ TEST_F(PromoHostileInputTest, TheGameRunsOnAndNothingOutsideTheCacheIsWrittenOrR
        [&] {
          Feed(server.Url("/img/..\\\\..\\\\..\\\\outside.png?1"));
          server.Route("/img/..\\..\\..\\outside.png", [png](int socket, const std::atomic<bool>&) {
-           test::LocalHttpServer::SendAll(socket, test::LocalHttpServer::Head(200, "image/png", png.size()) + png);
+           test::LocalHttpServer::SendAll(socket,
+                                          test::LocalHttpServer::Head(200, "image/png", png.size()) + png);
          });
        },
        true, ""},
