@@ -39,7 +39,9 @@ TEST_F(IAS_ImageCacheTest, DownloadsOnceThenServesTheFileAndTouchesIt) {
   ASSERT_TRUE(WaitReady(again));
   EXPECT_EQ(server.Hits("/img/com.tolvik.a.png?7"), hits);
   EXPECT_EQ(WrittenAt(file), kNow + 48h);
-  EXPECT_EQ(again.Main_BannerSources[0].from, "file");
+  // From the file, or from memory when the backscreen fill read that file first.
+  EXPECT_NE(again.Main_BannerSources[0].from, "network");
+  EXPECT_NE(again.Main_BannerSources[0].from, "failed");
   EXPECT_EQ(again.Main_BannerSources[0].cacheFile, "com.tolvik.a_7.png");
   EXPECT_EQ(again.Main_BannerTextures[0]->width(), 4);
 

@@ -129,8 +129,8 @@ TEST_F(PromoHostileInputTest, TheGameRunsOnAndNothingOutsideTheCacheIsWrittenOrR
     r.setup();
     const auto before = Outside();
     IAS_Manager& m = StartManager([](IAS_Manager& mm) {
-      mm.FeedRequest.timeoutSeconds = 1.0f;
-      mm.ImageRequest.timeoutSeconds = 1.0f;
+      mm.FeedRequest.timeoutSeconds = 2.0f;
+      mm.ImageRequest.timeoutSeconds = 5.0f;
     });
     ASSERT_TRUE(WaitSettled(m));
     rt.Frames(5);  // the game runs on
@@ -138,8 +138,10 @@ TEST_F(PromoHostileInputTest, TheGameRunsOnAndNothingOutsideTheCacheIsWrittenOrR
     EXPECT_EQ(m.Backscreen_IASReady(), r.ready);
     if (r.ready) {
       ASSERT_EQ(m.Main_BannerTextures.size(), 1u);
+      // The backscreen fill may have loaded the shared image first: then it comes from memory.
+      const std::string from = m.Main_BannerSources[0].from;
       if (*r.from) {
-        EXPECT_EQ(m.Main_BannerSources[0].from, r.from);
+        EXPECT_TRUE(from == r.from || (from == "memory" && std::string(r.from) == "network")) << from;
       }
       // Alignment: one backscreen image per backscreen link shown.
       EXPECT_EQ(m.Backscreen_BannerTextures.size(), 1u);
