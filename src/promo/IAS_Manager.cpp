@@ -423,7 +423,7 @@ bool IAS_Manager::EnsureCacheFolder() {
   return false;
 }
 
-Routine IAS_Manager::ImageStep(bool backscreen, int index, std::string url) {
+Routine IAS_Manager::ImageStep(bool backscreen, int index, std::string url, int attempt) {
   const IAS_ImageURL split = SplitImageURL(url);
   const std::string& base = split.base;
   const int IASTimeStamp = split.timestamp;
@@ -494,15 +494,18 @@ Routine IAS_Manager::ImageStep(bool backscreen, int index, std::string url) {
     DebugLog("IAS Image (" + setName + ") Error: " + request->error());
   }
 
-  if (!NeedToRewrite) {
+  // The other set may rewrite the same file meanwhile, so a file can be met damaged
+  // more than once; past a few rounds the banner counts as failed.
+  constexpr int kMaxAttempts = 3;
+  if (!NeedToRewrite && attempt < kMaxAttempts) {
     // The cache file is damaged: it goes, and the same banner is downloaded again.
     FileResult removed = Files::Delete(LocalName);
-    if (!removed || IsPlainFile(LocalName)) {
+    if (!removed) {
       Log::Error("IAS Image (" + setName + ") damaged cache file could not be removed: " + removed.error);
       (backscreen ? mBackscreenBroken : mMainBroken) = true;
       co_return;
     }
-    co_await StartRoutine(ImageStep(backscreen, index, url));
+    co_await StartRoutine(ImageStep(backscreen, index, url, attempt + 1));
     co_return;
   }
   // A failed download: the banner keeps a clear image so the set stays aligned,

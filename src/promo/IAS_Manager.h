@@ -166,7 +166,7 @@ class IAS_Manager : public Component {
  private:
   Routine MainFill(std::vector<bool> SkipInstalledCheck);
   Routine BackscreenFill(bool SkipInstalledCheck);
-  Routine ImageStep(bool backscreen, int index, std::string url);
+  Routine ImageStep(bool backscreen, int index, std::string url, int attempt = 0);
   Routine Fetch(std::string url);
   bool Installed(const std::string& adurl) const;
   bool PromotesSelf(const std::string& adurl) const;

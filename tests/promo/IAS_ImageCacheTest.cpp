@@ -82,18 +82,20 @@ TEST_F(IAS_ImageCacheTest, ACacheFileThatFailsToLoadIsDeletedAndDownloadedAgain)
        {std::string(), std::string("<html>not a picture</html>"), ImagePng("com.tolvik.a").substr(0, 30)}) {
     SCOPED_TRACE(damaged.size());
     ServeFeed({{"1a", "com.tolvik.a", 3}});
+    // The backscreen set shows other apps, so only the main set meets the damaged file.
+    ServeFeed({{"1a", "com.tolvik.x"}, {"1b", "com.tolvik.y"}, {"1c", "com.tolvik.z"}}, "/ad/back.json");
     fs::create_directories(cacheFolder);
     const fs::path file = cacheFolder / "com.tolvik.a_3.png";
     test::WriteBytes(file, damaged);
     const int hits = server.Hits("/img/com.tolvik.a.png?3");
-    IAS_Manager& m = StartManager();
+    IAS_Manager& m =
+        StartManager([&](IAS_Manager& mm) { mm.IAS_AdURL_Backscreen = server.Url("/ad/back.json"); });
     ASSERT_TRUE(WaitReady(m));
-    // Main and backscreen may each find the damage and download once.
-    EXPECT_GE(server.Hits("/img/com.tolvik.a.png?3"), hits + 1);
-    EXPECT_LE(server.Hits("/img/com.tolvik.a.png?3"), hits + 2);
+    EXPECT_EQ(server.Hits("/img/com.tolvik.a.png?3"), hits + 1);
     EXPECT_EQ(test::ReadBytes(file), ImagePng("com.tolvik.a"));
     EXPECT_EQ(m.Main_BannerTextures[0]->width(), 4);
-    EXPECT_TRUE(DebugContains("IAS Image (Main) Error: ") || DebugContains("IAS Image (Backscreen) Error: "));
+    EXPECT_TRUE(DebugContains("IAS Image (Main) Error: "));
+    EXPECT_EQ(m.Main_BannerSources[0].from, "network");
   }
 }
 
