@@ -198,10 +198,10 @@ bool IAS_Manager::RotationSwitch(int screen) const {
 // The main set: one banner per promotion screen.
 
 Routine IAS_Manager::MainFill(std::vector<bool> SkipInstalledCheck) {
-  ++mMainFills;
+  ++*mMainFills;
   struct Running {
-    int& count;
-    ~Running() { --count; }
+    std::shared_ptr<int> count;
+    ~Running() { --*count; }
   } running{mMainFills};
   DebugLog(std::string("Fetching main banners..") +
            (SkipInstalledCheck.empty() ? "" : "(This is a re-run to include apps already installed)"));
@@ -328,10 +328,10 @@ Routine IAS_Manager::MainFill(std::vector<bool> SkipInstalledCheck) {
 // The backscreen set: three apps in random order.
 
 Routine IAS_Manager::BackscreenFill(bool SkipInstalledCheck) {
-  ++mBackscreenFills;
+  ++*mBackscreenFills;
   struct Running {
-    int& count;
-    ~Running() { --count; }
+    std::shared_ptr<int> count;
+    ~Running() { --*count; }
   } running{mBackscreenFills};
   DebugLog(std::string("Fetching backscreen banners..") +
            (SkipInstalledCheck ? "(This is a re-run to include apps already installed)" : ""));

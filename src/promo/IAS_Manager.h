@@ -157,8 +157,8 @@ class IAS_Manager : public Component {
   // The cache folder in use; empty when there is no file cache.
   const std::filesystem::path& cacheFolder() const { return mCacheFolder; }
   // Fills running now (0, 1 or 2 with their re-runs).
-  bool mainFillRunning() const { return mMainFills > 0; }
-  bool backscreenFillRunning() const { return mBackscreenFills > 0; }
+  bool mainFillRunning() const { return *mMainFills > 0; }
+  bool backscreenFillRunning() const { return *mBackscreenFills > 0; }
 
   static WebRequestSettings DefaultFeedRequest();
   static WebRequestSettings DefaultImageRequest();
@@ -180,8 +180,10 @@ class IAS_Manager : public Component {
   float mBackscreenLastUpdated = 0.0f;
   std::vector<std::string> mInstalledApps;
   std::filesystem::path mCacheFolder;
-  int mMainFills = 0;
-  int mBackscreenFills = 0;
+  // Counted by the routines themselves, which may outlive the component by a moment
+  // at shutdown: the counters are shared with them.
+  std::shared_ptr<int> mMainFills = std::make_shared<int>(0);
+  std::shared_ptr<int> mBackscreenFills = std::make_shared<int>(0);
   // A file operation failed in an image step: the fill of that set ends.
   // The backscreen order's own generator, seeded from the game's seed: the fills
   // finish whenever their downloads do, and must not move the game's random sequence.
