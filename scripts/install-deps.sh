@@ -15,7 +15,7 @@ packages=(
   libspng-dev libturbojpeg0-dev libjpeg62-turbo-dev
   libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth xdotool
   python3
   clang clang-format
 )

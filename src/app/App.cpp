@@ -12,6 +12,8 @@
 #include "content/Settings.h"
 #include "platform/core/Engine.h"
 #include "platform/desktop/DesktopShell.h"
+#include "platform/os/Application.h"
+#include "platform/os/SystemUrlOpener.h"
 #include "platform/vehicle/CarController.h"
 #include "scene/GameManager.h"
 #include "scene/SavedProgress.h"
@@ -79,6 +81,8 @@ int RunApp(const AppOptions& requested) {
       return 1;
     }
     desktop = std::move(opened.shell);
+    // Store pages and banner links go to the desktop's browser.
+    Application::SetUrlOpener(std::make_unique<SystemUrlOpener>());
   }
   Log::Info("Started scene " + runtime.scenes().activeSceneName() + (options.headless ? " (headless)" : ""));
   // The headless demo tells what it does on standard output; the log stays on standard error.

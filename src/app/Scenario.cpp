@@ -14,6 +14,8 @@
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <chrono>
+#include <thread>
 
 #include <signal.h>
 #include <unistd.h>
@@ -107,7 +109,7 @@ class Runner {
       try {
         RunStep(steps[i]);
       } catch (const ExpectationFailed& e) {
-        throw ExpectationFailed("step " + std::to_string(i + 1) + " (expect): " + e.what());
+        throw ExpectationFailed("step " + std::to_string(i + 1) + " (" + Describe(steps[i]) + "): " + e.what());
       } catch (const std::exception& e) {
         // A broken step, or anything the game threw while running it.
         throw ScenarioError("step " + std::to_string(i + 1) + " (" + Describe(steps[i]) + "): " + e.what());
@@ -286,6 +288,29 @@ class Runner {
     }
   }
 
+  // Runs frames until a dump path holds a value, in real time: downloads and file
+  // loads finish on their own clock, not after a number of fixed-step frames.
+  void Wait(const json& step) {
+    Runtime& rt = RequireStarted();
+    std::string path = Text(step, "until");
+    if (!step.contains("equals")) throw ScenarioError("'equals' is required");
+    double timeout = scenario::Number(step, "timeout", 10.0, 1e-3, 600.0);
+    float dt = mOptions.fixedFrameTime > 0 ? mOptions.fixedFrameTime : 0.02f;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(timeout);
+    for (;;) {
+      json state = BuildDump(rt);
+      const json* value = Lookup(state, path);
+      if (value && *value == step["equals"]) return;
+      if (Clock::now() >= deadline || rt.quitRequested())
+        throw ExpectationFailed("waited " + std::to_string(timeout) + " s for " + path + " to equal " +
+                                step["equals"].dump() + ", found " + (value ? value->dump() : "nothing"));
+      mActions.BeforeFrame();
+      rt.Step(dt);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
   void RunStep(const json& step) {
     if (!step.is_object() || !step.contains("do") || !step["do"].is_string())
       throw ScenarioError("each step is an object with a \"do\" text");
@@ -301,6 +326,7 @@ class Runner {
     if (what == "dump") return Dump();
     if (what == "screenshot") return Screenshot(Text(step, "file"));
     if (what == "expect") return Expect(step);
+    if (what == "wait") return Wait(step);
     RequireStarted();
     ScenarioActions::Outcome o = mActions.Run(what, step);
     if (o.handled) {

@@ -1,5 +1,8 @@
 #include "app/ScenarioDump.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "platform/audio/AudioListener.h"
 #include "platform/core/Engine.h"
 #include "platform/os/Os.h"
@@ -13,6 +16,7 @@
 #include "traffic_vehicle/AICarHandler.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/UI.h"
+#include "promo/IAS_Manager.h"
 
 namespace pc {
 
@@ -169,6 +173,54 @@ json TrafficSection(TrafficLaneManager& tm) {
   return t;
 }
 
+// One banner set of the promotion manager: ready state, its banners (slot, link,
+// image address, image size, cache file and where the image came from).
+json PromoSetSection(const IAS_Manager& m, bool backscreen) {
+  const auto& links = backscreen ? m.Backscreen_BannerURLs : m.Main_BannerURLs;
+  const auto& images = backscreen ? m.Backscreen_BannerImageURLs : m.Main_BannerImageURLs;
+  const auto& slotIds = backscreen ? m.Backscreen_BannerSlotIDs : m.Main_BannerSlotIDs;
+  const auto& textures = backscreen ? m.Backscreen_BannerTextures : m.Main_BannerTextures;
+  const auto& sources = backscreen ? m.Backscreen_BannerSources : m.Main_BannerSources;
+  json set;
+  set["ready"] = backscreen ? m.Backscreen_IASReady() : m.Main_IASReady();
+  set["lastUpdated"] = backscreen ? m.BackscreenLastUpdated() : m.MainLastUpdated();
+  set["filling"] = backscreen ? m.backscreenFillRunning() : m.mainFillRunning();
+  const size_t count = backscreen ? std::min<size_t>(links.size(), IAS_Manager::Backscreen_AdLimit) : links.size();
+  json banners = json::array();
+  for (size_t i = 0; i < count; ++i) {
+    json b;
+    b["banner"] = i + 1;
+    b["slotid"] = i < slotIds.size() ? slotIds[i] : "";
+    b["adurl"] = links[i];
+    b["imgurl"] = i < images.size() ? images[i] : "";
+    if (i < textures.size() && textures[i]) b["imageSize"] = json::array({textures[i]->width(), textures[i]->height()});
+    if (i < sources.size()) {
+      b["cacheFile"] = sources[i].cacheFile;
+      b["from"] = sources[i].from;
+    }
+    banners.push_back(std::move(b));
+  }
+  set["banners"] = banners;
+  return set;
+}
+
+json PromoSection(const IAS_Manager& m) {
+  json p;
+  p["main"] = PromoSetSection(m, false);
+  p["backscreen"] = PromoSetSection(m, true);
+  p["installedApps"] = m.InstalledApps();
+  p["cacheCleaned"] = m.CacheCleanedThisSession;
+  p["cacheFolder"] = m.cacheFolder().string();
+  json files = json::array();
+  if (!m.cacheFolder().empty()) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(m.cacheFolder(), ec)) files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+  }
+  p["cacheFiles"] = files;
+  return p;
+}
+
 }  // namespace
 
 json BuildDump(Runtime& runtime) {
@@ -188,6 +240,7 @@ json BuildDump(Runtime& runtime) {
     out["fuel"] = FuelSection(*gm);
   }
   if (TrafficLaneManager* tm = TrafficLaneManager::Instance.get()) out["traffic"] = TrafficSection(*tm);
+  if (IAS_Manager* promo = IAS_Manager::Instance.get()) out["promo"] = PromoSection(*promo);
   return out;
 }
 

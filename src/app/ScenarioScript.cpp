@@ -277,6 +277,12 @@ void ValidateStep(const json& step) {
     return;
   }
   if (what == "expect") return CheckExpect(step);
+  if (what == "wait") {
+    Text(step, "until");
+    if (!step.contains("equals")) Fail("equals", "is required");
+    Number(step, "timeout", 10.0, 1e-3, 600.0);
+    return;
+  }
   if (what == "button") {
     Text(step, "name");
     return;

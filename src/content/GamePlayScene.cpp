@@ -8,6 +8,7 @@
 #include "content/CityContent.h"
 #include "content/Looks.h"
 #include "content/PlayerCars.h"
+#include "content/PromoBanners.h"
 #include "content/Settings.h"
 #include "content/TrafficEffects.h"
 #include "content/TrafficTemplates.h"
@@ -209,6 +210,8 @@ void BuildDialogs(Scene& scene, SceneNode& canvas, GameManager& gm) {
          Call(gm, &GameManager::Pause_Resume));
   Button(scene, pause.node(), "Home", "Garage", kCentre, {360, 100}, {0, -90}, "GameManager.BackToHome",
          Call(gm, &GameManager::BackToHome));
+  // The main promotion banners, one per promotion screen.
+  PromoBanners::AddButtons(scene, pause.node(), false, 3, {.offset = {0, -330}});
   gm.PausePanel = pause;
 
   UIPanel& quit = Panel(scene, canvas, "QuitPanel", false, kDim);
@@ -219,6 +222,7 @@ void BuildDialogs(Scene& scene, SceneNode& canvas, GameManager& gm) {
          Call(gm, &GameManager::Quit, "No"));
   Button(scene, quit.node(), "Rate", "Rate us", kCentre, {260, 100}, {300, 0}, "GameManager.Quit(Rate)",
          Call(gm, &GameManager::Quit, "Rate"));
+  PromoBanners::AddButtons(scene, quit.node(), true, IAS_Manager::Backscreen_AdLimit, {.offset = {0, -260}});
   gm.QuitPanel = quit;
 
   // Children 2 and 3 are the controls the refill reveals.
@@ -324,7 +328,7 @@ void GamePlayScene::Build(Scene& scene) {
   // manager normally arrives from the garage and outlives scenes; this copy only
   // stays when the drive starts without one.
   scene.CreateObject("AdManager").AddComponent<AdManager>();
-  scene.CreateObject("IAS_Manager").AddComponent<IAS_Manager>();
+  PromoBanners::AddManager(scene);
   scene.CreateObject("UnfreezeManager").AddComponent<UnfreezeManager>();
   TrafficLaneManager& traffic = scene.CreateObject("TrafficLaneManager").AddComponent<TrafficLaneManager>();
   // The city's traffic: the five vehicle kinds with their damage effects, and the
@@ -368,6 +372,7 @@ void GamePlayScene::Build(Scene& scene) {
 
 void GamePlayScene::Register(SceneManager& scenes) {
   scenes.Register(kName, &GamePlayScene::Build);
+  PromoBanners::RegisterOperations();
 
   using Op = void (GameManager::*)();
   const std::pair<const char*, Op> plain[] = {

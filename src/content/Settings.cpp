@@ -27,8 +27,10 @@ std::string* Field(Settings& s, std::string_view key) {
   if (key == "storePageUrl") return &s.storePageUrl;
   if (key == "developerPageUrl") return &s.developerPageUrl;
   if (key == "promoFeedUrl") return &s.promoFeedUrl;
+  if (key == "promoFeedUrlBackscreen") return &s.promoFeedUrlBackscreen;
   if (key == "bundleId") return &s.bundleId;
   if (key == "packagePrefix") return &s.packagePrefix;
+  if (key == "packagePrefix2") return &s.packagePrefix2;
   if (key == "adAppId") return &s.adAppId;
   if (key == "adBannerId") return &s.adBannerId;
   if (key == "adInterstitialId") return &s.adInterstitialId;

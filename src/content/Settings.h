@@ -20,12 +20,18 @@ struct Settings {
   std::string storePageUrl = "https://store.tolvik.example/apps/details?id=com.tolvik.patrolcity";
   // The publisher's page (more games).
   std::string developerPageUrl = "https://store.tolvik.example/apps/developer?id=Tolvik";
-  // The cross-promotion feed; its path is "/ad/1.json".
-  std::string promoFeedUrl = "https://promo.tolvik.example/ad/1.json";
+  // The cross-promotion feed; its path is "/ad/1.json". An http, https or file
+  // address; "file:" followed by a relative path (no "//") is a file of the game's
+  // assets folder, so the default is the sample feed shipped with the game. The
+  // promotion server is https://promo.tolvik.example/ad/1.json.
+  std::string promoFeedUrl = "file:promo/ad/1.json";
+  // The feed of the quit dialogs' banners; empty: the same as promoFeedUrl.
+  std::string promoFeedUrlBackscreen;
   // The game's own package id, so that it never promotes itself.
   std::string bundleId = "com.tolvik.patrolcity";
-  // Package names of the publisher's apps start with this.
+  // Package names of the publisher's apps start with one of these.
   std::string packagePrefix = "com.tolvik.";
+  std::string packagePrefix2 = "com.tolvikstudio.";
   std::string adAppId = "tolvik-app-patrolcity";
   std::string adBannerId = "tolvik-banner-patrolcity";
   std::string adInterstitialId = "tolvik-interstitial-patrolcity";

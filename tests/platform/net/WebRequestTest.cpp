@@ -41,31 +41,6 @@ std::string Text(const std::vector<uint8_t>& bytes) {
   return {bytes.begin(), bytes.end()};
 }
 
-// A body of `length` declared bytes, sent one byte every `interval`.
-test::LocalHttpServer::Handler Trickle(size_t length, std::chrono::milliseconds interval) {
-  return [=](int socket, const std::atomic<bool>& stopping) {
-    if (!test::LocalHttpServer::SendAll(socket, test::LocalHttpServer::Head(200, "text/plain", length)))
-      return;
-    for (size_t i = 0; i < length && !stopping; ++i) {
-      std::this_thread::sleep_for(interval);
-      if (!test::LocalHttpServer::SendAll(socket, "x")) return;
-    }
-  };
-}
-
-// `total` bytes in blocks, with or without a declared length; ends when the client hangs up.
-test::LocalHttpServer::Handler Flood(size_t total, bool declareLength) {
-  return [=](int socket, const std::atomic<bool>& stopping) {
-    std::string head = declareLength ? test::LocalHttpServer::Head(200, "application/octet-stream", total)
-                                     : "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                                       "Connection: close\r\n\r\n";
-    if (!test::LocalHttpServer::SendAll(socket, head)) return;
-    const std::string block(64 * 1024, 'z');
-    for (size_t sent = 0; sent < total && !stopping; sent += block.size())
-      if (!test::LocalHttpServer::SendAll(socket, block)) return;
-  };
-}
-
 class WebRequestTest : public ::testing::Test {
  protected:
   WebRequestTest() {
@@ -78,14 +53,14 @@ class WebRequestTest : public ::testing::Test {
     server.Serve("/error", 500, "text/plain", "server trouble");
     server.Serve("/page.png", 200, "text/html", "<!DOCTYPE html><html><body>Moved</body></html>");
     server.Serve("/giant.png", 200, "image/png", test::PngDeclaring(100000, 100000));
-    server.Route("/slow", Trickle(1000, 50ms));
-    server.Route("/slow-but-finite", Trickle(5, 30ms));
+    server.Route("/slow", test::LocalHttpServer::Trickle(1000, 50ms));
+    server.Route("/slow-but-finite", test::LocalHttpServer::Trickle(5, 30ms));
     server.Route("/truncated", [](int socket, const std::atomic<bool>&) {
       test::LocalHttpServer::SendAll(socket,
                                      test::LocalHttpServer::Head(200, "text/plain", 1000) + "only this");
     });
-    server.Route("/huge", Flood(kFiftyMegabytes, true));
-    server.Route("/huge-undeclared", Flood(kFiftyMegabytes, false));
+    server.Route("/huge", test::LocalHttpServer::Flood(kFiftyMegabytes, true));
+    server.Route("/huge-undeclared", test::LocalHttpServer::Flood(kFiftyMegabytes, false));
     server.Redirect("/hop", "/text");
     server.Redirect("/loop", "/loop");
     server.Redirect("/to-file", "file:///etc/hostname");

@@ -18,8 +18,8 @@
 
 namespace pc::test {
 
-// A small HTTP/1.1 server on 127.0.0.1 and an ephemeral port, for tests of the
-// web requests: each path answers as a test tells it to (a fixed body, a status,
+// A small HTTP/1.1 server on 127.0.0.1 and an ephemeral port, for tests of web
+// requests and the promotion feed: each path answers as a test tells it to (a fixed body, a status,
 // a redirect, or a handler that writes whatever it likes, slowly or cut short).
 // One thread accepts, one thread serves each connection; every answer closes its
 // connection. Destroying the server stops the handlers and joins every thread.
@@ -80,6 +80,30 @@ class LocalHttpServer {
       SendAll(socket, "HTTP/1.1 302 Found\r\nLocation: " + location +
                           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     });
+  }
+
+  // A body of `length` declared bytes, sent one byte every `interval`.
+  static Handler Trickle(size_t length, std::chrono::milliseconds interval) {
+    return [=](int socket, const std::atomic<bool>& stopping) {
+      if (!SendAll(socket, Head(200, "text/plain", length))) return;
+      for (size_t i = 0; i < length && !stopping; ++i) {
+        std::this_thread::sleep_for(interval);
+        if (!SendAll(socket, "x")) return;
+      }
+    };
+  }
+
+  // `total` bytes in blocks, with or without a declared length; ends when the client hangs up.
+  static Handler Flood(size_t total, bool declareLength) {
+    return [=](int socket, const std::atomic<bool>& stopping) {
+      std::string head = declareLength ? Head(200, "application/octet-stream", total)
+                                       : "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                                         "Connection: close\r\n\r\n";
+      if (!SendAll(socket, head)) return;
+      const std::string block(64 * 1024, 'z');
+      for (size_t sent = 0; sent < total && !stopping; sent += block.size())
+        if (!SendAll(socket, block)) return;
+    };
   }
 
   // How many requests asked for `path`.
@@ -148,7 +172,11 @@ class LocalHttpServer {
     {
       std::lock_guard<std::mutex> lock(mMutex);
       ++mHits[path];
-      if (auto it = mRoutes.find(path); it != mRoutes.end()) handler = it->second;
+      // Hits count the whole target; a route without a query also answers it with one.
+      if (auto it = mRoutes.find(path); it != mRoutes.end())
+        handler = it->second;
+      else if (auto bare = mRoutes.find(path.substr(0, path.find('?'))); bare != mRoutes.end())
+        handler = bare->second;
     }
     if (handler)
       handler(socket, mStopping);
