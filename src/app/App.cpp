@@ -1,11 +1,14 @@
 #include "app/App.h"
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <cstdlib>
 
+#include "app/DemoTour.h"
 #include "app/GameSession.h"
+#include "app/SceneRegistry.h"
 #include "content/Settings.h"
 #include "platform/core/Engine.h"
 #include "platform/desktop/DesktopShell.h"
@@ -89,6 +92,9 @@ int RunApp(const AppOptions& requested) {
   auto last = Clock::now();
   constexpr double kReportPeriod = 5.0;  // [Units: s] of game time
   double nextReport = kReportPeriod;
+  // Started in the garage, the demo goes into the city and back now and then.
+  std::optional<DemoTour> tour;
+  if (options.demo && runtime.scenes().activeSceneName() == FirstSceneName()) tour.emplace();
   while (!runtime.quitRequested()) {
     if (options.frames > 0 && Time::frameCount() >= options.frames) break;
     if (options.seconds > 0 && Time::unscaledTime() >= options.seconds - 1e-6) break;
@@ -101,6 +107,7 @@ int RunApp(const AppOptions& requested) {
       last = now;
     }
     runtime.Step(dt);
+    if (tour) tour->Step();
     if (options.headless && Time::time() >= nextReport) {
       nextReport += kReportPeriod;
       ReportDrive();
