@@ -19,7 +19,8 @@ void DemoTour::Step() {
     }
     GameManager* gm = GameManager::instance.get();
     if (gm && Time::time() - mDriveStart >= kDriveSeconds) {
-      Log::Info("Demo: back to the garage after " + std::to_string(static_cast<int>(kDriveSeconds)) + " s in the city");
+      Log::Info("Demo: back to the garage after " + std::to_string(static_cast<int>(kDriveSeconds)) +
+                " s in the city");
       mDriveStart = Time::time() + 1.0e9;  // once per visit
       gm->BackToHome();
     }

@@ -92,7 +92,8 @@ class MenuKeys : public Component {
   void Update() override {
     MainMenu_handler* m = GetComponent<MainMenu_handler>();
     if (!m) return;
-    const bool menu = m->MainMenu_Panel && m->MainMenu_Panel->showing() && !(m->Quit_panel && m->Quit_panel->showing());
+    const bool menu =
+        m->MainMenu_Panel && m->MainMenu_Panel->showing() && !(m->Quit_panel && m->Quit_panel->showing());
     const bool garage = m->GaragePanel && m->GaragePanel->showing();
     if (menu && Input::GetKeyDown(Key::Enter)) m->OnClick_Play();
     if (menu && Input::GetKeyDown(Key::G)) m->MenuToGarage();
@@ -139,8 +140,8 @@ UIPanel& Panel(Scene& scene, SceneNode& parent, const char* name, bool showing,
   return panel;
 }
 
-UIText& Text(Scene& scene, SceneNode& parent, const char* name, std::string text, Vector2 anchor, Vector2 size,
-             Vector2 offset = {}, int fontSize = 40) {
+UIText& Text(Scene& scene, SceneNode& parent, const char* name, std::string text, Vector2 anchor,
+             Vector2 size, Vector2 offset = {}, int fontSize = 40) {
   UIText& label = Widget(scene, parent, name, anchor, size, offset).AddComponent<UIText>(std::move(text));
   label.fontSize = fontSize;
   return label;
@@ -157,7 +158,8 @@ std::function<void()> Call(MainMenu_handler& menu, Op op) {
 // A button showing `caption` that calls the controller's operation `op`, listed
 // as "MainMenu_handler.<operation>" in dumps.
 UIButton& Button(Scene& scene, SceneNode& parent, const char* name, const char* caption, Vector2 anchor,
-                 Vector2 size, Vector2 offset, Color tint, MainMenu_handler& menu, const char* operation, Op op) {
+                 Vector2 size, Vector2 offset, Color tint, MainMenu_handler& menu, const char* operation,
+                 Op op) {
   SceneObject& obj = Widget(scene, parent, name, anchor, size, offset);
   UIImage& box = obj.AddComponent<UIImage>();
   box.sprite = "button";
@@ -174,7 +176,8 @@ UIButton& Button(Scene& scene, SceneNode& parent, const char* name, const char* 
 void BuildMenu(Scene& scene, SceneNode& canvas, MainMenu_handler& m) {
   UIPanel& menu = Panel(scene, canvas, "MainMenu_Panel", false);
   SceneNode& n = menu.node();
-  Text(scene, n, "Title", "PATROL CITY", kTopLeft, {900, 120}, {60, -60}, 96).alignment = TextAnchor::MiddleLeft;
+  Text(scene, n, "Title", "PATROL CITY", kTopLeft, {900, 120}, {60, -60}, 96).alignment =
+      TextAnchor::MiddleLeft;
   Button(scene, n, "Play", "Play", kLeft, {420, 130}, {60, 150}, kGreen, m, "OnClick_Play",
          &MainMenu_handler::OnClick_Play);
   Button(scene, n, "Garage", "Garage", kLeft, {420, 100}, {60, 10}, kBlue, m, "MenuToGarage",
@@ -184,10 +187,11 @@ void BuildMenu(Scene& scene, SceneNode& canvas, MainMenu_handler& m) {
   Button(scene, n, "MoreGames", "More games", kLeft, {200, 90}, {280, -110}, kGrey, m, "MoreGames",
          &MainMenu_handler::MoreGames);
   Button(scene, n, "Quit", "Quit", kLeft, {200, 90}, {60, -220}, kRed, m, "Quit", &MainMenu_handler::Quit);
-  UIButton& sound = Button(scene, n, "Sound", "Sound", kLeft, {200, 90}, {280, -220}, kGrey, m, "SoundSetting",
-                           &MainMenu_handler::SoundSetting);
+  UIButton& sound = Button(scene, n, "Sound", "Sound", kLeft, {200, 90}, {280, -220}, kGrey, m,
+                           "SoundSetting", &MainMenu_handler::SoundSetting);
   // The switch's "on" mark: a green lamp in the button's corner.
-  UIImage& on = Widget(scene, sound.node(), "SoundOn", {1.0f, 1.0f}, {30, 30}, {-12, -12}).AddComponent<UIImage>();
+  UIImage& on =
+      Widget(scene, sound.node(), "SoundOn", {1.0f, 1.0f}, {30, 30}, {-12, -12}).AddComponent<UIImage>();
   on.sprite = "button";
   on.color = Color{0.3f, 0.95f, 0.35f};
   m.SoundOn = on;
@@ -199,26 +203,29 @@ void BuildGarage(Scene& scene, SceneNode& canvas, MainMenu_handler& m) {
   SceneNode& n = garage.node();
   Text(scene, n, "Title", "GARAGE", kTopLeft, {600, 100}, {60, -60}, 80).alignment = TextAnchor::MiddleLeft;
   m.CarName = Text(scene, n, "CarName", "", Vector2{0.5f, 1.0f}, {900, 80}, {0, -160}, 56);
-  Button(scene, n, "Previous", "<", kLeft, {130, 160}, {40, 0}, kGrey, m, "Previous", &MainMenu_handler::Previous);
+  Button(scene, n, "Previous", "<", kLeft, {130, 160}, {40, 0}, kGrey, m, "Previous",
+         &MainMenu_handler::Previous);
   Button(scene, n, "Next", ">", kRight, {130, 160}, {-40, 0}, kGrey, m, "Next", &MainMenu_handler::Next);
   m.buy_button = Button(scene, n, "buy_button", "Unlock", kBottom, {420, 110}, {-240, 60}, kOrange, m,
                         "Purchase_vehical", &MainMenu_handler::Purchase_vehical);
-  m.car_select_button = Button(scene, n, "car_select_button", "Select", kBottom, {420, 110}, {-240, 60}, kGreen,
-                               m, "Select_vehicle", &MainMenu_handler::Select_vehicle);
+  m.car_select_button = Button(scene, n, "car_select_button", "Select", kBottom, {420, 110}, {-240, 60},
+                               kGreen, m, "Select_vehicle", &MainMenu_handler::Select_vehicle);
   UIButton& video = Button(scene, n, "VideoAdBtn", "Watch a video", kBottom, {420, 110}, {240, 60}, kBlue, m,
                            "WatchRewardVideoAD", &MainMenu_handler::WatchRewardVideoAD);
   m.VideoAdBtn = video;
   // The video goal and progress ride on the video control, so they hide with it.
-  m.VideosToWatch = Text(scene, video.node(), "VideosToWatch", "", {0.5f, 1.0f}, {760, 50}, {0, 110}, 30);
-  UIImage& track = Widget(scene, video.node(), "VideosTrack", {0.5f, 1.0f}, {420, 26}, {0, 50}).AddComponent<UIImage>();
+  m.VideosToWatch = Text(scene, video.node(), "VideosToWatch", "", {0.5f, 1.0f}, {900, 44}, {0, 130}, 30);
+  UIImage& track =
+      Widget(scene, video.node(), "VideosTrack", {0.5f, 1.0f}, {420, 26}, {0, 40}).AddComponent<UIImage>();
   track.color = Color{0.1f, 0.1f, 0.12f, 0.8f};
-  UIImage& fill = Widget(scene, video.node(), "VideosFillImg", {0.5f, 1.0f}, {420, 26}, {0, 50}).AddComponent<UIImage>();
+  UIImage& fill =
+      Widget(scene, video.node(), "VideosFillImg", {0.5f, 1.0f}, {420, 26}, {0, 40}).AddComponent<UIImage>();
   fill.type = ImageType::Filled;
   fill.fillMethod = FillMethod::Horizontal;
   fill.color = Color{0.3f, 0.85f, 0.35f};
   fill.SetFillAmount(0.0f);
   m.VideosFillImg = fill;
-  m.VideosWatched = Text(scene, video.node(), "VideosWatched", "", {0.5f, 1.0f}, {300, 40}, {0, 82}, 30);
+  m.VideosWatched = Text(scene, video.node(), "VideosWatched", "", {0.5f, 1.0f}, {300, 40}, {0, 84}, 30);
   Button(scene, n, "Back", "Back", kTopRight, {200, 90}, {-40, -40}, kGrey, m, "GarageToMenu",
          &MainMenu_handler::GarageToMenu);
 
@@ -245,7 +252,8 @@ void BuildDialogs(Scene& scene, SceneNode& canvas, MainMenu_handler& m) {
   Text(scene, quit.node(), "Question", "Do you want to quit?", kCentre, {900, 100}, {0, 160}, 60);
   Button(scene, quit.node(), "Yes", "Yes", kCentre, {260, 100}, {-160, 0}, kRed, m, "Quit_Yes",
          &MainMenu_handler::Quit_Yes);
-  Button(scene, quit.node(), "No", "No", kCentre, {260, 100}, {160, 0}, kGreen, m, "Quit", &MainMenu_handler::Quit);
+  Button(scene, quit.node(), "No", "No", kCentre, {260, 100}, {160, 0}, kGreen, m, "Quit",
+         &MainMenu_handler::Quit);
   m.Quit_panel = quit;
 
   UIPanel& advert = Panel(scene, canvas, "loading_advert_panel", false, Color::black());
@@ -265,35 +273,46 @@ void BuildDialogs(Scene& scene, SceneNode& canvas, MainMenu_handler& m) {
 // ---------------------------------------------------------------------------
 // The showroom.
 
-void Slab(Scene& scene, const char* name, const Vector3& centre, const Vector3& size, Color color,
-          Color emission = Color::black()) {
+MeshRenderer& Slab(Scene& scene, const char* name, const Vector3& centre, const Vector3& size, Color color,
+                   Color emission = Color::black()) {
   SceneObject& obj = scene.CreateObject(name);
   obj.node().SetPosition(centre);
   auto paint = std::make_shared<Material>(name, color);
   paint->emissionColor = emission;
-  obj.AddComponent<MeshRenderer>(MeshBuilder::Box(size), paint);
+  return obj.AddComponent<MeshRenderer>(MeshBuilder::Box(size), paint);
 }
 
-// The floor, three walls, lamp strips over the car, and the turntable in the
-// middle; returns the turntable's node, which carries the display cars.
+// The floor, three walls with lamp strips along their tops, and the turntable
+// with its lit rim in the middle; returns the turntable's node, which carries
+// the display cars.
 SceneNode& BuildShowroom(Scene& scene) {
+  const Color lamp{1.0f, 0.97f, 0.9f};
   Slab(scene, "Floor", {0.0f, -0.05f, 0.0f}, {30.0f, 0.1f, 30.0f}, Color{0.34f, 0.35f, 0.38f});
   Slab(scene, "BackWall", {0.0f, 3.0f, -9.0f}, {30.0f, 6.0f, 0.3f}, Color{0.78f, 0.8f, 0.84f});
   Slab(scene, "LeftWall", {-9.0f, 3.0f, 0.0f}, {0.3f, 6.0f, 30.0f}, Color{0.7f, 0.73f, 0.78f});
   Slab(scene, "RightWall", {9.0f, 3.0f, 0.0f}, {0.3f, 6.0f, 30.0f}, Color{0.7f, 0.73f, 0.78f});
-  // A blue band with the force's checks along the walls.
-  Slab(scene, "WallBand", {0.0f, 1.6f, -8.8f}, {30.0f, 0.5f, 0.05f}, Color{0.05f, 0.2f, 0.6f});
-  for (int i = 0; i < 6; ++i)
-    Slab(scene, ("Lamp" + std::to_string(i)).c_str(), {-5.0f + 2.0f * static_cast<float>(i), 5.6f, -1.0f},
-         {0.3f, 0.08f, 6.0f}, Color::white(), Color{1.0f, 0.97f, 0.9f});
-  Slab(scene, "BackLamp", {0.0f, 4.6f, -8.8f}, {14.0f, 0.12f, 0.05f}, Color::white(), Color{1.0f, 0.97f, 0.9f});
+  // A blue band with a yellow line along the walls, the force's colours.
+  Slab(scene, "BackBand", {0.0f, 1.6f, -8.83f}, {30.0f, 0.5f, 0.05f}, Color{0.05f, 0.2f, 0.6f});
+  Slab(scene, "BackLine", {0.0f, 1.3f, -8.83f}, {30.0f, 0.08f, 0.05f}, Color{0.95f, 0.85f, 0.05f});
+  Slab(scene, "LeftBand", {-8.83f, 1.6f, 0.0f}, {0.05f, 0.5f, 30.0f}, Color{0.05f, 0.2f, 0.6f});
+  Slab(scene, "LeftLine", {-8.83f, 1.3f, 0.0f}, {0.05f, 0.08f, 30.0f}, Color{0.95f, 0.85f, 0.05f});
+  Slab(scene, "BackLamp", {0.0f, 5.3f, -8.8f}, {24.0f, 0.14f, 0.06f}, Color::white(), lamp).castShadows =
+      false;
+  Slab(scene, "LeftLamp", {-8.8f, 5.3f, 0.0f}, {0.06f, 0.14f, 24.0f}, Color::white(), lamp).castShadows =
+      false;
+
+  SceneObject& rim = scene.CreateObject("TurntableRim");
+  auto glow = std::make_shared<Material>("TurntableRim", Color{0.6f, 0.75f, 1.0f});
+  glow->emissionColor = Color{0.25f, 0.4f, 0.8f};
+  rim.AddComponent<MeshRenderer>(MeshBuilder::Cylinder(3.55f, 0.03f, 64, Axis::Y), glow).castShadows = false;
+  rim.node().SetPosition({0.0f, 0.015f, 0.0f});
 
   SceneObject& table = scene.CreateObject("Turntable");
   table.node().SetPosition(Vector3::zero());
   auto disc = std::make_shared<Material>("Turntable", Color{0.16f, 0.17f, 0.2f});
   SceneObject& top = scene.CreateObject("TurntableTop", &table.node());
-  top.node().SetLocalPosition({0.0f, 0.02f, 0.0f});
-  top.AddComponent<MeshRenderer>(MeshBuilder::Cylinder(3.4f, 0.04f, 48, Axis::Y), disc);
+  top.node().SetLocalPosition({0.0f, 0.03f, 0.0f});
+  top.AddComponent<MeshRenderer>(MeshBuilder::Cylinder(3.4f, 0.04f, 64, Axis::Y), disc);
   table.AddComponent<Turntable>();
   return table.node();
 }
@@ -333,8 +352,9 @@ void GarageScene::Build(Scene& scene) {
   }
 
   SceneObject& camera = scene.CreateObject("MainCamera");
-  camera.node().SetPosition({5.2f, 2.1f, 6.4f});
-  camera.node().SetRotation(Quaternion::LookRotation(Vector3{0.0f, 0.8f, 0.0f} - Vector3{5.2f, 2.1f, 6.4f}));
+  const Vector3 eye{6.0f, 2.6f, 7.4f};
+  camera.node().SetPosition(eye);
+  camera.node().SetRotation(Quaternion::LookRotation(Vector3{0.0f, 1.2f, 0.0f} - eye));
   Looks::AddCamera(camera);
   camera.GetComponent<Camera>()->fieldOfView = 42.0f;
   camera.GetComponent<Camera>()->clearColor = Color{0.12f, 0.13f, 0.16f, 1.0f};
@@ -382,8 +402,9 @@ void GarageScene::Register(SceneManager& scenes) {
   for (const auto& [name, op] : plain)
     Operations::Register<MainMenu_handler>("MainMenu_handler", name,
                                            [op](MainMenu_handler& m, const std::string&) { (m.*op)(); });
-  Operations::Register<MainMenu_handler>("MainMenu_handler", "ShowMessage",
-                                         [](MainMenu_handler& m, const std::string& arg) { m.ShowMessage(arg); });
+  Operations::Register<MainMenu_handler>(
+      "MainMenu_handler", "ShowMessage",
+      [](MainMenu_handler& m, const std::string& arg) { m.ShowMessage(arg); });
 }
 
 }  // namespace pc

@@ -138,8 +138,8 @@ void Checks(BoxModel& m, float halfWidth, float y, float height, float z0, float
   const float step = (z0 - z1) / static_cast<float>(n);
   for (int i = 0; i < n; ++i)
     for (float side : {-1.0f, 1.0f})
-      m.Box({side * (halfWidth + 0.006f), y, z0 - step * (static_cast<float>(i) + 0.5f)}, {0.012f, height, step},
-            (i % 2 == 0) ? a : b);
+      m.Box({side * (halfWidth + 0.006f), y, z0 - step * (static_cast<float>(i) + 0.5f)},
+            {0.012f, height, step}, (i % 2 == 0) ? a : b);
 }
 
 // The body of a police car in one mesh, around the rig's body box; returns
@@ -186,8 +186,8 @@ RoofPlace BuildBody(BoxModel& m, const PlayerCarDef& def) {
       kind == BodyKind::Van || bed ? 0.0f : (boot > 0.05f ? cabinLen * 0.16f : cabinLen * 0.04f);
   if (kind == BodyKind::Van) {
     const float cabLen = cabinLen * 0.22f;
-    m.Box({0.0f, beltLine + cabinH * 0.5f, doorsFront - cabLen * 0.5f}, {b.x * 0.96f, cabinH, cabLen}, kGlass, 0,
-          screen, 0.0f);
+    m.Box({0.0f, beltLine + cabinH * 0.5f, doorsFront - cabLen * 0.5f}, {b.x * 0.96f, cabinH, cabLen}, kGlass,
+          0, screen, 0.0f);
     m.Box({0.0f, beltLine + cabinH * 0.5f, doorsRear + (cabinLen - cabLen) * 0.5f},
           {b.x, cabinH, cabinLen - cabLen}, def.livery.doors);
   } else {
@@ -214,8 +214,8 @@ RoofPlace BuildBody(BoxModel& m, const PlayerCarDef& def) {
   // Markings.
   if (def.livery.stripe)
     for (float side : {-1.0f, 1.0f})
-      m.Box({side * (b.x * 0.5f + 0.004f), beltLine - lower * 0.3f, 0.0f}, {0.01f, lower * 0.18f, b.z * 0.96f},
-            def.livery.stripeColor);
+      m.Box({side * (b.x * 0.5f + 0.004f), beltLine - lower * 0.3f, 0.0f},
+            {0.01f, lower * 0.18f, b.z * 0.96f}, def.livery.stripeColor);
   if (def.livery.checks)
     Checks(m, b.x * 0.5f, midY, std::min(lower * 0.4f, 0.3f), front - 0.1f, -front + 0.1f, def.livery.checkA,
            def.livery.checkB);
@@ -292,11 +292,16 @@ struct BarGeometry {
 
 BarGeometry GeometryOf(BarLayout layout) {
   switch (layout) {
-    case BarLayout::Compact: return {0.1f, 0.18f, 0.1f, {-0.16f, -0.05f, 0.05f, 0.16f}};
-    case BarLayout::Pods: return {0.3f, 0.14f, 0.12f, {-0.34f, -0.26f, 0.26f, 0.34f}};
-    case BarLayout::Slim: return {0.17f, 0.32f, 0.05f, {-0.3f, -0.1f, 0.1f, 0.3f}};
-    case BarLayout::Wide: return {0.21f, 0.4f, 0.1f, {-0.38f, -0.12f, 0.12f, 0.38f}};
-    case BarLayout::Full: break;
+    case BarLayout::Compact:
+      return {0.1f, 0.18f, 0.1f, {-0.16f, -0.05f, 0.05f, 0.16f}};
+    case BarLayout::Pods:
+      return {0.3f, 0.14f, 0.12f, {-0.34f, -0.26f, 0.26f, 0.34f}};
+    case BarLayout::Slim:
+      return {0.17f, 0.32f, 0.05f, {-0.3f, -0.1f, 0.1f, 0.3f}};
+    case BarLayout::Wide:
+      return {0.21f, 0.4f, 0.1f, {-0.38f, -0.12f, 0.12f, 0.38f}};
+    case BarLayout::Full:
+      break;
   }
   return {0.17f, 0.3f, 0.1f, {-0.26f, -0.08f, 0.08f, 0.26f}};
 }
@@ -323,8 +328,10 @@ std::shared_ptr<CarLook> MakeLook(const PlayerCarDef& def) {
   const float w = def.rig.bodySize.x;
   const BarGeometry g = GeometryOf(def.bar);
   BoxModel lenses;
-  lenses.Box({-w * g.lensX, g.lensHeight * 0.5f, 0.0f}, {w * g.lensWidth, g.lensHeight, 0.24f}, Color::white(), 0);
-  lenses.Box({w * g.lensX, g.lensHeight * 0.5f, 0.0f}, {w * g.lensWidth, g.lensHeight, 0.24f}, Color::white(), 1);
+  lenses.Box({-w * g.lensX, g.lensHeight * 0.5f, 0.0f}, {w * g.lensWidth, g.lensHeight, 0.24f},
+             Color::white(), 0);
+  lenses.Box({w * g.lensX, g.lensHeight * 0.5f, 0.0f}, {w * g.lensWidth, g.lensHeight, 0.24f}, Color::white(),
+             1);
   look->lenses = lenses.Build("LightBarLenses");
   for (Color c : {kRedLight, kBlueLight}) {
     auto lens = std::make_shared<Material>(c == kRedLight ? "LightBarRed" : "LightBarBlue", c * 0.8f);
@@ -534,7 +541,7 @@ std::vector<PlayerCarDef> Definitions() {
 
   // Figures grow with the garage's price: each car pulls harder, runs faster and
   // grips better than the one before it.
-  //                      top    torque  kW     brake   drag
+  // Top speed, first-gear torque, power, brake torque, air drag, driven wheels, grip.
   const Performance saloon{205.0f, 1700.0f, 95.0f, 1000.0f, 0.4f};
   const Performance hatch{210.0f, 1550.0f, 90.0f, 1000.0f, 0.38f, DriveWheels::Front, 1.03f};
   const Performance wagon{215.0f, 2100.0f, 128.0f, 1150.0f, 0.42f, DriveWheels::Rear, 1.06f};
@@ -572,22 +579,70 @@ std::vector<PlayerCarDef> Definitions() {
 
   return {
       {"PoliceCruiser", cruiser, saloon, 6.0f, 1.7f, blackAndWhite, {}, BarLayout::Full},
-      {"PoliceHatchback", hatchback, hatch, 5.6f, 1.7f, blueStripe, {0.24f, 0.02f, 0.5f, BodyKind::Hatchback},
+      {"PoliceHatchback",
+       hatchback,
+       hatch,
+       5.6f,
+       1.7f,
+       blueStripe,
+       {0.24f, 0.02f, 0.5f, BodyKind::Hatchback},
        BarLayout::Compact},
-      {"PoliceEstate", estate, wagon, 6.3f, 1.7f, hiVisWhite, {0.26f, 0.02f, 0.46f, BodyKind::Estate},
+      {"PoliceEstate",
+       estate,
+       wagon,
+       6.3f,
+       1.7f,
+       hiVisWhite,
+       {0.26f, 0.02f, 0.46f, BodyKind::Estate},
        BarLayout::Full},
       {"PoliceVan", van, response, 7.5f, 2.6f, hiVis, {0.16f, 0.0f, 0.5f, BodyKind::Van}, BarLayout::Wide},
-      {"PolicePickup", pickup, truck, 7.5f, 2.2f, navyGold, {0.26f, 0.34f, 0.44f, BodyKind::Pickup},
+      {"PolicePickup",
+       pickup,
+       truck,
+       7.5f,
+       2.2f,
+       navyGold,
+       {0.26f, 0.34f, 0.44f, BodyKind::Pickup},
        BarLayout::Wide},
-      {"PoliceSUV", suv, fourByFour, 7.0f, 2.2f, blackAndWhite, {0.24f, 0.02f, 0.42f, BodyKind::SUV},
+      {"PoliceSUV",
+       suv,
+       fourByFour,
+       7.0f,
+       2.2f,
+       blackAndWhite,
+       {0.24f, 0.02f, 0.42f, BodyKind::SUV},
        BarLayout::Full},
-      {"PoliceTrafficSaloon", traffic, trafficCar, 6.3f, 1.7f, silverBlue, {0.3f, 0.22f, 0.46f, BodyKind::Saloon},
+      {"PoliceTrafficSaloon",
+       traffic,
+       trafficCar,
+       6.3f,
+       1.7f,
+       silverBlue,
+       {0.3f, 0.22f, 0.46f, BodyKind::Saloon},
        BarLayout::Slim},
-      {"PoliceMuscle", muscle, v8, 6.5f, 1.6f, muscleLivery, {0.36f, 0.2f, 0.42f, BodyKind::Muscle},
+      {"PoliceMuscle",
+       muscle,
+       v8,
+       6.5f,
+       1.6f,
+       muscleLivery,
+       {0.36f, 0.2f, 0.42f, BodyKind::Muscle},
        BarLayout::Pods},
-      {"PoliceInterceptor", interceptor, pursuit, 6.5f, 1.6f, {kBlack, kWhite, kBlack}, {0.3f, 0.2f, 0.5f},
+      {"PoliceInterceptor",
+       interceptor,
+       pursuit,
+       6.5f,
+       1.6f,
+       {kBlack, kWhite, kBlack},
+       {0.3f, 0.2f, 0.5f},
        BarLayout::Slim},
-      {"PoliceSupercar", supercar, highway, 6.5f, 1.5f, stealth, {0.34f, 0.2f, 0.4f, BodyKind::Wedge},
+      {"PoliceSupercar",
+       supercar,
+       highway,
+       6.5f,
+       1.5f,
+       stealth,
+       {0.34f, 0.2f, 0.4f, BodyKind::Wedge},
        BarLayout::Slim},
   };
 }
@@ -598,10 +653,12 @@ std::vector<PlayerCarDef> InTableOrder() {
   const std::vector<PlayerCarDef> defs = Definitions();
   std::vector<PlayerCarDef> out;
   for (const CarTableEntry& entry : CarTable::Entries()) {
-    auto it = std::find_if(defs.begin(), defs.end(),
-                           [&entry](const PlayerCarDef& d) { return std::string_view(d.name) == entry.name; });
+    auto it = std::find_if(defs.begin(), defs.end(), [&entry](const PlayerCarDef& d) {
+      return std::string_view(d.name) == entry.name;
+    });
     if (it == defs.end()) {
-      Log::Error(std::string("PlayerCars: no car named ") + entry.name + "; it drives as " + defs.front().name);
+      Log::Error(std::string("PlayerCars: no car named ") + entry.name + "; it drives as " +
+                 defs.front().name);
       PlayerCarDef stand = defs.front();
       stand.name = entry.name;
       out.push_back(stand);

@@ -23,7 +23,7 @@ class PlayerCars {
   // (CameraConfig), the siren component and a black-and-white police body:
   //   - "Body": bonnet, doors, boot, glass cabin, roof, bumpers and lamps in one mesh,
   //   - "Body/LightBar": the red and blue lenses (a full bar, a compact one, two
-//     corner pods, a slim low bar or a wide bar on a frame), with four LensFlare lights
+  //     corner pods, a slim low bar or a wide bar on a frame), with four LensFlare lights
   //     "Red0", "Red1", "Blue0", "Blue1" in the order the siren's patterns
   //     flash them, lit at brightness 0.5,
   //   - "<wheel>Model" under each wheel collider: the tyre with rim and spoke,

@@ -26,7 +26,9 @@ constexpr const char* kLoadCall = "Load_next_Scene";
 constexpr const char* kStartPanelCall = "Start_panel_off";
 constexpr const char* kMessageOffCall = "SetInstructionOff";
 
-bool Showing(const Ref<UIPanel>& panel) { return panel && panel->showing(); }
+bool Showing(const Ref<UIPanel>& panel) {
+  return panel && panel->showing();
+}
 
 void SetShowing(const Ref<UIPanel>& panel, bool show) {
   if (panel) panel->SetShowing(show);
@@ -78,8 +80,10 @@ void MainMenu_handler::Start() {
   RefreshCash();
   source = Ref<AudioSource>(GetComponent<AudioSource>());
   Vehical_lock();
-  Invoke(kLoadCall, [this] { Load_next_Scene(); }, kLoadDelay);
-  Invoke(kStartPanelCall, [this] { Start_panel_off(); }, kStartPanelSeconds);
+  Invoke(
+      kLoadCall, [this] { Load_next_Scene(); }, kLoadDelay);
+  Invoke(
+      kStartPanelCall, [this] { Start_panel_off(); }, kStartPanelSeconds);
   SetShowing(rate_to_unlock, false);
   SoundStatus();
   if (MainCamera) MainCamera->SetActive(!TestingCamera);
@@ -118,7 +122,9 @@ void MainMenu_handler::OnClick_Play() {
   }
 }
 
-void MainMenu_handler::show_ad() { StartRoutine(ShowAdThenPlay()); }
+void MainMenu_handler::show_ad() {
+  StartRoutine(ShowAdThenPlay());
+}
 
 Routine MainMenu_handler::ShowAdThenPlay() {
   SetShowing(loading_advert_panel, true);
@@ -215,10 +221,13 @@ void MainMenu_handler::ShowMessage(const std::string& Message) {
   }
   // A newer message keeps the box up for its own full time.
   CancelInvoke(kMessageOffCall);
-  Invoke(kMessageOffCall, [this] { SetInstructionOff(); }, kMessageSeconds);
+  Invoke(
+      kMessageOffCall, [this] { SetInstructionOff(); }, kMessageSeconds);
 }
 
-void MainMenu_handler::SetInstructionOff() { SetShowing(InstructionText, false); }
+void MainMenu_handler::SetInstructionOff() {
+  SetShowing(InstructionText, false);
+}
 
 std::string MainMenu_handler::message() const {
   if (!InstructionText) return {};
@@ -229,14 +238,17 @@ std::string MainMenu_handler::message() const {
   return {};
 }
 
-bool MainMenu_handler::messageShowing() const { return Showing(InstructionText); }
+bool MainMenu_handler::messageShowing() const {
+  return Showing(InstructionText);
+}
 
 void MainMenu_handler::Click() {
   if (source && button_sound) source->PlayOneShot(button_sound, kClickVolume);
 }
 
 void MainMenu_handler::RefreshCash() {
-  SetText(Cash_text, std::to_string(SavedProgress::GetInt(SavedProgress::kCash, SavedProgress::kCashDefault)) + " $");
+  SetText(Cash_text,
+          std::to_string(SavedProgress::GetInt(SavedProgress::kCash, SavedProgress::kCashDefault)) + " $");
 }
 
 // ---------------------------------------------------------------------------
@@ -253,8 +265,8 @@ bool MainMenu_handler::IsUnlocked(int index) const {
   if (car->unlockKey.empty()) return true;
   if (SavedProgress::GetInt(car->unlockKey, SavedProgress::kUnlockDefault) == 1) return true;
   return car->videoGoal > 0 &&
-         SavedProgress::GetInt(SavedProgress::kTotalVideosWatched, SavedProgress::kTotalVideosWatchedDefault) >=
-             car->videoGoal;
+         SavedProgress::GetInt(SavedProgress::kTotalVideosWatched,
+                               SavedProgress::kTotalVideosWatchedDefault) >= car->videoGoal;
 }
 
 void MainMenu_handler::ShowCar(int index) {
@@ -280,7 +292,8 @@ void MainMenu_handler::Vehical_lock() {
   if (!ActiveSelf(VideoAdBtn)) return;
   const GarageCar* car = Offer(Player_no);
   if (!car || car->videoGoal <= 0) return;
-  const int total = SavedProgress::GetInt(SavedProgress::kTotalVideosWatched, SavedProgress::kTotalVideosWatchedDefault);
+  const int total =
+      SavedProgress::GetInt(SavedProgress::kTotalVideosWatched, SavedProgress::kTotalVideosWatchedDefault);
   SetText(VideosToWatch, "You can unlock this car by watching " + std::to_string(car->videoGoal) + " videos");
   SetText(VideosWatched, std::to_string(total) + "/" + std::to_string(car->videoGoal));
   // Ten videos fill this much of the bar: 1 / N for car N of the table.

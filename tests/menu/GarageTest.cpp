@@ -82,7 +82,8 @@ TEST_F(GarageTest, CarOneNeedsAThousandCash) {
     int cashAfter;
     const char* message;
   };
-  const Case cases[] = {{999, false, 999, "You don't have enough cash"}, {1000, true, 0, "Player car unlocked"}};
+  const Case cases[] = {{999, false, 999, "You don't have enough cash"},
+                        {1000, true, 0, "Player car unlocked"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cash);
     SavedProgress::DeleteKey("buyCar2");
