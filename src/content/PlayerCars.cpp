@@ -182,8 +182,11 @@ RoofPlace BuildBody(BoxModel& m, const PlayerCarDef& def) {
   const float cabinH = b.y * def.shape.cabin;
   const float cabinLen = doorsFront - doorsRear;
   const float screen = cabinLen * (kind == BodyKind::Van ? 0.06f : (kind == BodyKind::Wedge ? 0.3f : 0.2f));
-  const float rearScreen =
-      kind == BodyKind::Van || bed ? 0.0f : (boot > 0.05f ? cabinLen * 0.16f : cabinLen * 0.04f);
+  // A hatchback's tailgate slopes; an estate's stands upright.
+  const float rearScreen = kind == BodyKind::Van || bed  ? 0.0f
+                           : kind == BodyKind::Hatchback ? cabinLen * 0.26f
+                           : boot > 0.05f                ? cabinLen * 0.16f
+                                                         : cabinLen * 0.04f;
   if (kind == BodyKind::Van) {
     const float cabLen = cabinLen * 0.22f;
     m.Box({0.0f, beltLine + cabinH * 0.5f, doorsFront - cabLen * 0.5f}, {b.x * 0.96f, cabinH, cabLen}, kGlass,
