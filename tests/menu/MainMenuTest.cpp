@@ -148,6 +148,24 @@ TEST_F(MainMenuTest, ASecondMessageReplacesTheFirstAndKeepsTheBoxUpForItsOwnThre
   EXPECT_FALSE(menu->messageShowing()) << "3 s after the second";
 }
 
+TEST_F(MainMenuTest, TheMessageBoxTypesWholeCharactersOfAnyText) {
+  StartInMenu();
+  auto* label = menu->InstructionText->node().GetChild(0)->owner().GetComponent<UIText>();
+  const std::string texts[] = {"", "x", "Caf\u00e9 \u00fcber alles \u2713", std::string(100, 'a')};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    menu->ShowMessage(text);
+    for (int frame = 0; frame < 400 && label->text != text; ++frame) {
+      EXPECT_EQ(text.compare(0, label->text.size(), label->text), 0) << "a prefix of the text";
+      const size_t n = label->text.size();
+      EXPECT_TRUE(n == text.size() || (static_cast<unsigned char>(text[n]) & 0xC0u) != 0x80u)
+          << "never half a character";
+      rt.Frames(1);
+    }
+    EXPECT_EQ(label->text, text);
+  }
+}
+
 TEST_F(MainMenuTest, PlayWithoutAnInterstitialReleasesTheHeldLoadAtOnce) {
   StartInMenu();
   menu->OnClick_Play();
