@@ -49,6 +49,7 @@ class Drive {
     options.demo = true;
     options.dataDir = mFolder.string();
     options.fixedFrameTime = kFrame;
+    options.scene = "GamePlay";  // the drive itself, not the menu before it
     session = std::make_unique<GameSession>();
     if (auto r = session->OpenData(options); !r.ok) return r.error;
     if (auto r = session->Start(options, {{"demoDriver", "1"}}); !r.ok) return r.error;

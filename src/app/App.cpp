@@ -2,13 +2,16 @@
 
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/DemoTour.h"
 #include "app/DriveReport.h"
 #include "app/GameSession.h"
+#include "app/SceneRegistry.h"
 #include "content/Settings.h"
 #include "platform/core/Engine.h"
 #include "platform/desktop/DesktopShell.h"
@@ -91,6 +94,9 @@ int RunApp(const AppOptions& requested) {
 
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
+  // Started in the garage, the demo goes into the city and back now and then.
+  std::optional<DemoTour> tour;
+  if (options.demo && runtime.scenes().activeSceneName() == FirstSceneName()) tour.emplace();
   while (!runtime.quitRequested()) {
     if (options.frames > 0 && Time::frameCount() >= options.frames) break;
     if (options.seconds > 0 && Time::unscaledTime() >= options.seconds - 1e-6) break;
@@ -103,6 +109,7 @@ int RunApp(const AppOptions& requested) {
       last = now;
     }
     runtime.Step(dt);
+    if (tour) tour->Step();
     if (report) report->AfterFrame();
   }
   Log::Info("Stopped after " + std::to_string(Time::frameCount()) + " frames");

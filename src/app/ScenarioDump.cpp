@@ -8,6 +8,7 @@
 #include "platform/os/Os.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/vehicle/CarController.h"
+#include "menu/MainMenu_handler.h"
 #include "scene/GameManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/render/ParticleSystem.h"
@@ -238,6 +239,15 @@ json BuildDump(Runtime& runtime) {
   if (GameManager* gm = GameManager::instance.get()) {
     out["player"] = PlayerSection(*gm);
     out["fuel"] = FuelSection(*gm);
+  }
+  if (MainMenu_handler* menu = MainMenu_handler::instance.get()) {
+    const int n = menu->Player_no;
+    const bool known = n >= 0 && n < menu->carCount() && menu->cars[static_cast<size_t>(n)];
+    out["garage"] = {{"carIndex", n},
+                     {"car", known ? menu->cars[static_cast<size_t>(n)]->name() : std::string()},
+                     {"unlocked", menu->IsUnlocked(n)},
+                     {"loadRequested", menu->async != nullptr},
+                     {"loadReleased", menu->async != nullptr && menu->async->allowSceneActivation}};
   }
   if (TrafficLaneManager* tm = TrafficLaneManager::Instance.get()) out["traffic"] = TrafficSection(*tm);
   if (IAS_Manager* promo = IAS_Manager::Instance.get()) out["promo"] = PromoSection(*promo);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "content/GamePlayScene.h"
+#include "content/GarageScene.h"
 #include "content/Settings.h"
 #include "platform/core/Engine.h"
 #include "platform/input/ScriptedInput.h"
@@ -168,14 +169,15 @@ OperationArguments CheckOperationArguments(std::string_view typeName, std::strin
 }
 
 void RegisterScenes(SceneManager& scenes) {
+  GarageScene::Register(scenes);
   GamePlayScene::Register(scenes);
   RegisterTrafficOperations();
   // An empty scene for smoke runs of the engine alone.
   scenes.Register("Empty", [](Scene& scene) { scene.CreateObject("Root"); });
 }
 
-// The menu comes with its own issue; until then the game opens in the city.
-std::string FirstSceneName() { return GamePlayScene::kName; }
+// The game opens in the main menu and garage; `--scene GamePlay` starts in the city.
+std::string FirstSceneName() { return GarageScene::kName; }
 
 void AddSystems(Runtime& runtime, const AppOptions& options) {
   AddEngineSystems(runtime);

@@ -40,8 +40,9 @@ GameRun RunGame(const fs::path& dataDir, const fs::path& scenario, rlim_t limitB
     if (fs::exists(scenario))
       execl(PC_GAME_PROGRAM, PC_GAME_PROGRAM, "--scenario", scenario.c_str(), static_cast<char*>(nullptr));
     else
-      execl(PC_GAME_PROGRAM, PC_GAME_PROGRAM, "--headless", "--frames", "3", "--dt", "0.02", "--data-dir",
-            dataDir.c_str(), static_cast<char*>(nullptr));
+      // The city builds and writes its navmesh cache in its first frame.
+      execl(PC_GAME_PROGRAM, PC_GAME_PROGRAM, "--headless", "--scene", "GamePlay", "--frames", "3", "--dt", "0.02",
+            "--data-dir", dataDir.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   GameRun run;

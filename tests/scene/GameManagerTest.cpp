@@ -67,7 +67,7 @@ TEST_F(GameManagerTest, StoredProgressChoosesTheCarAndTheSound) {
   };
   const Case cases[] = {
       {1, 1, 1, 1.0f, false}, {2, 0, 2, 0.0f, false}, {0, 2, 0, 0.0f, false},
-      {3, 1, 0, 1.0f, true},  {-1, 1, 0, 1.0f, true}, {100, 1, 0, 1.0f, true},
+      {10, 1, 0, 1.0f, true}, {-1, 1, 0, 1.0f, true}, {100, 1, 0, 1.0f, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("PlayerNo " + std::to_string(c.playerNo) + ", Sound " + std::to_string(c.sound));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "HeadlessRuntime.h"
+#include "content/CarTable.h"
 #include "content/PlayerCars.h"
 #include "platform/core/Template.h"
 #include "platform/physics/Collider.h"
@@ -121,24 +122,40 @@ struct Expected {
 
 TEST(PlayerCarFiguresTest, EachCarAcceleratesTopsOutAndStopsLikeItsKindAndCoastsLikeACar) {
   const Expected expected[] = {
-      // A police saloon.
+      // The patrol saloon, the first car.
       {"PoliceCruiser", 7.0f, 9.0f, 190.0f, 210.0f, 35.0f, 45.0f},
-      // The pursuit car: lighter and stronger, the quickest of the three.
-      {"PoliceInterceptor", 5.0f, 6.5f, 230.0f, 255.0f, 33.0f, 42.0f},
-      // The heavy four-by-four: slower off the line, lower top speed, longer stops.
-      {"PoliceSUV", 8.5f, 11.0f, 170.0f, 195.0f, 38.0f, 48.0f},
+      // A light hatchback: a touch quicker than the saloon, short stops.
+      {"PoliceHatchback", 6.8f, 7.6f, 195.0f, 210.0f, 30.0f, 39.0f},
+      // The estate: more engine for its weight.
+      {"PoliceEstate", 6.5f, 7.3f, 203.0f, 218.0f, 34.0f, 44.0f},
+      // The response van: heavy, so a big engine and long stops.
+      {"PoliceVan", 6.2f, 7.0f, 208.0f, 224.0f, 37.0f, 48.0f},
+      // The pickup, four-wheel drive.
+      {"PolicePickup", 6.0f, 6.8f, 212.0f, 228.0f, 36.0f, 47.0f},
+      // The four-by-four: heavy, strong, four-wheel drive.
+      {"PoliceSUV", 5.8f, 6.6f, 220.0f, 236.0f, 35.0f, 46.0f},
+      // The traffic saloon: light and slippery.
+      {"PoliceTrafficSaloon", 5.4f, 6.2f, 227.0f, 243.0f, 28.0f, 37.0f},
+      // The muscle car: a big engine on the rear wheels.
+      {"PoliceMuscle", 4.9f, 5.7f, 237.0f, 255.0f, 30.0f, 39.0f},
+      // The pursuit saloon: lighter and stronger, four-wheel drive.
+      {"PoliceInterceptor", 4.3f, 5.1f, 245.0f, 265.0f, 25.0f, 33.0f},
+      // The highway interceptor: the quickest and fastest of all.
+      {"PoliceSupercar", 3.8f, 4.6f, 262.0f, 288.0f, 24.0f, 32.0f},
   };
   const std::vector<Template> cars = PlayerCars::Templates();
   ASSERT_EQ(cars.size(), std::size(expected));
-  std::printf("| Car | 0-100 km/h | Top speed | 100-0 km/h | Coasting at 100 / 30 km/h |\n");
-  std::printf("|---|---|---|---|---|\n");
+  std::printf("| Car | Price | 0-100 km/h | Top speed | 100-0 km/h | Coasting at 100 / 30 km/h |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  Figures previous;
   for (size_t i = 0; i < cars.size(); ++i) {
     const Expected& e = expected[i];
     SCOPED_TRACE(e.name);
     EXPECT_EQ(cars[i].name(), e.name);
     const Figures f = RoadTest(cars[i]);
-    std::printf("| %s | %.1f s | %.0f km/h | %.1f m | %.2f / %.2f km/h per s |\n", e.name, f.zeroTo100, f.topSpeed,
-                f.stopFrom100, f.coastLossAt100, f.coastLossAt30);
+    const CarTableEntry& entry = CarTable::Entries()[i];
+    std::printf("| %s (%s) | %d | %.1f s | %.0f km/h | %.1f m | %.2f / %.2f km/h per s |\n", e.name, entry.kind,
+                entry.price, f.zeroTo100, f.topSpeed, f.stopFrom100, f.coastLossAt100, f.coastLossAt30);
     EXPECT_GE(f.zeroTo100, e.zeroTo100Min);
     EXPECT_LE(f.zeroTo100, e.zeroTo100Max);
     EXPECT_GE(f.topSpeed, e.topMin);
@@ -153,6 +170,31 @@ TEST(PlayerCarFiguresTest, EachCarAcceleratesTopsOutAndStopsLikeItsKindAndCoasts
     EXPECT_GE(f.coastLossAt30, 0.2f);
     EXPECT_LE(f.coastLossAt30, 1.0f);
     EXPECT_GT(f.coastLossAt100, f.coastLossAt30 * 1.5f) << "air drag grows with speed";
+    // A dearer car is quicker off the line and faster at the top than the one before.
+    if (i > 0) {
+      EXPECT_LT(f.zeroTo100, previous.zeroTo100) << "quicker than " << expected[i - 1].name;
+      EXPECT_GT(f.topSpeed, previous.topSpeed) << "faster than " << expected[i - 1].name;
+    }
+    previous = f;
+  }
+}
+
+// Grip grows with the price too: each car's tyres hold at least as well as the
+// cheaper car's.
+TEST(PlayerCarFiguresTest, TyreGripGrowsAlongTheGarage) {
+  float previous = 0.0f;
+  for (const Template& car : PlayerCars::Templates()) {
+    SCOPED_TRACE(car.name());
+    TestTrack track(car);
+    const std::vector<CarController::Wheel>& wheels = track.car().wheels();
+    ASSERT_EQ(wheels.size(), 4u);
+    const float grip = wheels[0].sidewaysStiffness;
+    EXPECT_GE(grip, previous);
+    for (const CarController::Wheel& w : wheels) {
+      EXPECT_EQ(w.sidewaysStiffness, grip) << "all four tyres alike";
+      EXPECT_EQ(w.forwardStiffness, grip) << "grip along and across alike";
+    }
+    previous = grip;
   }
 }
 
