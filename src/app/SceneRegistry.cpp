@@ -8,8 +8,11 @@
 #include <functional>
 #include <optional>
 
+#include "ads/AdManager.h"
+#include "content/AdSettings.h"
 #include "content/GamePlayScene.h"
 #include "content/Settings.h"
+#include "platform/ads/AdNetwork.h"
 #include "platform/core/Engine.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/render/Graphics.h"
@@ -81,6 +84,7 @@ std::string CheckOperationArgument(std::string_view typeName, std::string_view o
 void RegisterScenes(SceneManager& scenes) {
   GamePlayScene::Register(scenes);
   RegisterTrafficOperations();
+  AdManager::RegisterOperations();
   // An empty scene for smoke runs of the engine alone.
   scenes.Register("Empty", [](Scene& scene) { scene.CreateObject("Root"); });
 }
@@ -93,6 +97,13 @@ void AddSystems(Runtime& runtime, const AppOptions& options) {
   // Headless runs read scripted input (scenarios, the self-driving demo); the
   // window backend replaces it.
   if (options.headless) ScriptedInput::Install();
+  InstallAdNetwork(options);
+}
+
+void InstallAdNetwork(const AppOptions& options) {
+  // The local network times its answers by the wall clock, which frames run back
+  // to back at a fixed frame time do not follow.
+  AdNetwork::SetCurrent(MakeAdNetwork(options.fixedFrameTime <= 0.0f));
 }
 
 namespace {
