@@ -101,9 +101,9 @@ void AddSystems(Runtime& runtime, const AppOptions& options) {
 }
 
 void InstallAdNetwork(const AppOptions& options) {
-  // The local network times its answers by the wall clock, which frames run back
-  // to back at a fixed frame time do not follow.
-  AdNetwork::SetCurrent(MakeAdNetwork(options.fixedFrameTime <= 0.0f));
+  // Headless runs (scenarios, the demo) repeat exactly: their adverts answer only
+  // what a script raises.
+  AdNetwork::SetCurrent(MakeAdNetwork(!options.headless));
 }
 
 namespace {

@@ -40,13 +40,13 @@ std::filesystem::path HouseAdFolder() {
   return base / "ads";
 }
 
-std::shared_ptr<AdNetwork> MakeAdNetwork(bool realTimeFrames, const Settings& settings) {
+std::shared_ptr<AdNetwork> MakeAdNetwork(bool windowed, const Settings& settings) {
   std::string choice = settings.adNetwork;
   if (choice != "auto" && choice != "local" && choice != "scripted") {
     Log::Warning("Settings: " + Settings::CheckValue("adNetwork", choice) + "; using auto");
     choice = "auto";
   }
-  if (choice == "auto") choice = realTimeFrames ? "local" : "scripted";
+  if (choice == "auto") choice = windowed ? "local" : "scripted";
   if (choice == "scripted") return std::make_shared<ScriptedAdNetwork>();
   const Settings defaults;
   LocalAdNetworkSettings local;

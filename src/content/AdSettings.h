@@ -18,9 +18,9 @@ void ConfigureAdManager(AdManager& manager, const Settings& settings = Settings:
 // is set, else assets/ads of the source tree this game was built from.
 std::filesystem::path HouseAdFolder();
 
-// The advert network the settings choose (see Settings::adNetwork). `realTimeFrames`
-// is whether the game's frames follow the wall clock. A value out of range is
-// logged and its default used.
-std::shared_ptr<AdNetwork> MakeAdNetwork(bool realTimeFrames, const Settings& settings = Settings::Current());
+// The advert network the settings choose (see Settings::adNetwork); `windowed`
+// is whether the game runs in a window. A value out of range is logged and its
+// default used.
+std::shared_ptr<AdNetwork> MakeAdNetwork(bool windowed, const Settings& settings = Settings::Current());
 
 }  // namespace pc

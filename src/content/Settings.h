@@ -39,9 +39,9 @@ struct Settings {
   // "1": every advert request but the custom-size banner uses the test ids.
   std::string adTestMode = "0";
   // The advert network: "local" (the desktop's house adverts), "scripted" (answers
-  // only what a scenario raises), or "auto": local when frames run in real time,
-  // scripted when they run back to back at a fixed frame time (scenarios, tests),
-  // since the local network times its answers by the wall clock.
+  // only what a scenario raises), or "auto": local in a window, scripted headless
+  // (scenarios, the headless demo), whose frames do not follow the wall clock the
+  // local network times its answers by, and which must repeat exactly.
   std::string adNetwork = "auto";
   // The local network: [Units: s] [Limit: 0..600] how long a load takes; [Limit:
   // 0..1] the share of loads that get an advert (0: the game shows none) and the
