@@ -250,10 +250,20 @@ RgbaImage HouseAdArt::Draw(int title, HouseAdFormat format) {
   return c.Finish();
 }
 
+RgbaImage HouseAdArt::DrawVideoBackdrop(int title) {
+  title = ((title % kTitles) + kTitles) % kTitles;
+  int w = 0, h = 0;
+  SizeOf(HouseAdFormat::FullScreen, w, h);
+  Canvas c(w, h);
+  DrawBackdrop(c, title);
+  DrawAdMark(c);
+  return c.Finish();
+}
+
 RgbaImage HouseAdArt::DrawHero(int title) {
   title = ((title % kTitles) + kTitles) % kTitles;
   Canvas c(320, 200);
-  DrawHeroAt(c, title, 160.0f, 120.0f, 90.0f);
+  DrawHeroAt(c, title, 150.0f, 130.0f, 70.0f);
   return c.Finish();
 }
 

@@ -31,6 +31,9 @@ class HouseAdArt {
   // The title's hero alone (the boat, the plane, the cart) on a clear background,
   // 320 × 200 px: the rewarded video moves it across the poster.
   static RgbaImage DrawHero(int title);
+  // The full-screen poster's scenery alone, without its hero and its play button:
+  // what the rewarded video's hero crosses.
+  static RgbaImage DrawVideoBackdrop(int title);
 };
 
 }  // namespace pc

@@ -192,6 +192,7 @@ void LocalAdNetwork::OnShow(AdObject& object) {
     mVideoOpen = true;
     mVideoPaid = false;
     mVideoStart = Clock::now();
+    mVideoTitle = mTitleOf[object.id()];
     PostLater(0.0f, target, {AdEventKind::Opening});
     PostLater(0.0f, target, {AdEventKind::Started});
     const uint64_t show = mShowNumber;
@@ -338,12 +339,11 @@ LocalAdNetwork::View& LocalAdNetwork::EnsureView() {
   progress.color = Color(1.0f, 0.8f, 0.15f, 1.0f);
   v.progress = progress;
   SceneObject& countdown = Child(video, "Countdown");
-  countdown.AddComponent<UIRect>().SetAnchored({0.0f, 1.0f}, {600.0f, 90.0f}, {40.0f, -30.0f});
+  countdown.AddComponent<UIRect>().SetAnchored({0.5f, 1.0f}, {600.0f, 90.0f}, {0.0f, -30.0f});
   v.countdown = countdown.AddComponent<UIText>();
   v.countdown->fontSize = 48;
-  v.countdown->alignment = TextAnchor::MiddleLeft;
   SceneObject& reward = Child(video, "RewardLine");
-  reward.AddComponent<UIRect>().SetAnchored({0.5f, 0.0f}, {1200.0f, 110.0f}, {0.0f, 90.0f});
+  reward.AddComponent<UIRect>().SetAnchored({0.5f, 0.0f}, {1200.0f, 110.0f}, {0.0f, 120.0f});
   v.rewardLine = reward.AddComponent<UIText>();
   v.rewardLine->fontSize = 64;
   v.rewardLine->color = Color(1.0f, 0.85f, 0.2f, 1.0f);
@@ -411,17 +411,22 @@ void LocalAdNetwork::UpdateView() {
   // The rewarded video: poster, the hero crossing it, the countdown, then the reward line.
   v.video->SetActive(mVideoOpen);
   if (mVideoOpen) {
-    const int title = mTitleOf[RewardBasedVideo().id()];
-    v.videoPicture->texture = Picture(title, HouseAdFormat::FullScreen);
-    std::shared_ptr<Texture2D>& hero = mHero[title];
-    if (!hero) {
-      RgbaImage art = HouseAdArt::DrawHero(title);
-      hero = Texture2D::Create(art.width, art.height, std::move(art.pixels)).texture;
-    }
-    v.hero->texture = hero;
+    const int title = mVideoTitle;  // the next load may already have picked another
+    auto drawn = [](std::shared_ptr<Texture2D>& texture, RgbaImage (*draw)(int), int t) {
+      if (!texture) {
+        RgbaImage art = draw(t);
+        texture = Texture2D::Create(art.width, art.height, std::move(art.pixels)).texture;
+      }
+      return texture;
+    };
+    v.videoPicture->texture = drawn(mVideoBackdrop[title], &HouseAdArt::DrawVideoBackdrop, title);
+    v.hero->texture = drawn(mHero[title], &HouseAdArt::DrawHero, title);
     const float played = std::chrono::duration<float>(Clock::now() - mVideoStart).count();
     const float phase = std::clamp(played / mSettings.videoSeconds, 0.0f, 1.0f);
-    v.heroRect->offset = Vector2(-700.0f + 1400.0f * phase, 40.0f * std::sin(played * 3.0f));
+    // Each hero keeps to its ground: the tug on the water, the plane in the sky, the cart on the floor.
+    const float ground[HouseAdArt::kTitles] = {-110.0f, 60.0f, -260.0f};
+    const float bob[HouseAdArt::kTitles] = {8.0f, 40.0f, 0.0f};
+    v.heroRect->offset = Vector2(-700.0f + 1400.0f * phase, ground[title] + bob[title] * std::sin(played * 3.0f));
     v.progress->SetFillAmount(mVideoPaid ? 1.0f : phase);
     const float left = videoSecondsLeft();
     v.countdown->text = mVideoPaid ? std::string() : "Reward in " + std::to_string(static_cast<int>(std::ceil(left))) + " s";

@@ -112,10 +112,12 @@ class LocalAdNetwork : public AdNetwork {
   bool mVideoPaid = false;
   uint64_t mShowNumber = 0;
   Clock::time_point mVideoStart{};
+  int mVideoTitle = 0;  // the playing video's, fixed when it starts
   int mNextTitle = 0;
   std::map<uint64_t, int> mTitleOf;  // advert id -> title
   std::map<std::pair<int, int>, std::shared_ptr<Texture2D>> mPictures;
   std::shared_ptr<Texture2D> mHero[HouseAdArt::kTitles];
+  std::shared_ptr<Texture2D> mVideoBackdrop[HouseAdArt::kTitles];
   std::unique_ptr<View> mView;
 };
 
