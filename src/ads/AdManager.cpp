@@ -19,6 +19,7 @@ class AdManager::Call {
  public:
   Call(AdManager& manager, std::string request) : mManager(manager) {
     if (mManager.mDepth++ == 0 && !request.empty()) mManager.Record(std::move(request));
+    mManager.StartUp();
   }
   ~Call() { --mManager.mDepth; }
   Call(const Call&) = delete;
@@ -89,8 +90,13 @@ void AdManager::Awake() {
 }
 
 void AdManager::Start() {
-  if (instance.get() != this) return;  // a later copy on its way out
   Call startUp(*this, {});
+}
+
+void AdManager::StartUp() {
+  // A later copy on its way out initialises nothing.
+  if (mStarted || instance.get() != this) return;
+  mStarted = true;
   AdNetwork& sdk = network();
   sdk.Initialize(testAds ? testAppId : ANDROID_AppId);
   rewardBasedVideo = &sdk.RewardBasedVideo();

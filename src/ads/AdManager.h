@@ -144,12 +144,17 @@ class AdManager : public Component {
   void ReplaceBanner(std::shared_ptr<BannerView> banner);
   void AttachBannerHandlers(BannerView& banner);
   void RegisterRewardEvents();
+  // The start-up, once: on the first frame, or earlier when a controller that
+  // started first already asks for an advert, so the SDK is never asked before
+  // it was initialised.
+  void StartUp();
   void PayReward(bool forCar);
   void UpdateSilence();
 
   std::shared_ptr<AdNetwork> mNetwork;
   std::vector<std::string> mRequests;
   int mDepth = 0;  // > 0 inside an operation: nested calls are not listed
+  bool mStarted = false;
   bool mInterstitialOpen = false;
   bool mVideoOpen = false;
   bool mSilenced = false;

@@ -36,12 +36,13 @@ bool RunUntil(pc::Runtime& runtime, const std::function<bool()>& done, double se
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string interstitialShot, videoShot, rewardShot;
+  std::string interstitialShot, videoShot, rewardShot, bannerShot;
   pc::AppOptions options;
   CLI::App cli{"Shows the house adverts over the city and saves screenshots of them."};
   cli.add_option("--interstitial", interstitialShot, "PNG of the interstitial");
   cli.add_option("--video", videoShot, "PNG of the rewarded video while it counts down");
   cli.add_option("--reward", rewardShot, "PNG of the rewarded video once it paid");
+  cli.add_option("--banner", bannerShot, "PNG of the medium-rectangle banner the fuel-end window shows");
   cli.add_option("--width", options.width, "Window width in pixels")->check(CLI::Range(160, 7680));
   cli.add_option("--height", options.height, "Window height in pixels")->check(CLI::Range(90, 4320));
   CLI11_PARSE(cli, argc, argv);
@@ -67,7 +68,8 @@ int main(int argc, char** argv) {
   }
   auto save = [&](const std::string& path) {
     if (path.empty()) return;
-    RunUntil(runtime, [] { return false; }, 0.1);  // the picture is drawn
+    // A few frames, so the picture is drawn (software GL under Xvfb is slow).
+    for (int i = 0; i < 8; ++i) RunUntil(runtime, [] { return true; }, 1.0);
     std::string error;
     if (desktop.shell->SaveScreenshot(path, &error)) {
       pc::Log::Info("Saved " + path);
@@ -85,6 +87,12 @@ int main(int argc, char** argv) {
   RunUntil(runtime, [&] { return network->interstitialShowing(); }, 2.0);
   save(interstitialShot);
   network->CloseFullScreen();
+
+  // The banner the scene loaded hidden, as the fuel-end window shows it.
+  RunUntil(runtime, [] { return pc::AdManager::instance->bannerView->isLoaded(); }, 10.0);
+  pc::AdManager::instance->ShowBannerAd();
+  save(bannerShot);
+  pc::AdManager::instance->HideBannerAd();
 
   // The player presses "2x Fuel" and watches the video.
   RunUntil(runtime, [] { return pc::AdManager::instance->rewardBasedVideo->IsLoaded(); }, 10.0);

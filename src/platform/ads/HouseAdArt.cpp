@@ -169,8 +169,17 @@ void DrawBackdrop(Canvas& c, int title) {
     }
     default: {  // a cave with glinting veins
       c.Gradient(0, h, {60, 45, 40, 255}, {25, 20, 22, 255});
+      // Scattered by a fixed hash, so every copy of the poster is the same.
+      auto scatter = [](uint32_t n) {
+        n = (n ^ 61u) ^ (n >> 16);
+        n *= 9u;
+        n ^= n >> 4;
+        n *= 0x27d4eb2du;
+        n ^= n >> 15;
+        return static_cast<float>(n % 10000u) / 10000.0f;
+      };
       for (int i = 0; i < 40; ++i) {
-        const float fx = std::fmod(i * 0.618034f, 1.0f), fy = std::fmod(i * 0.381966f + 0.17f, 1.0f);
+        const float fx = scatter(static_cast<uint32_t>(2 * i + 1)), fy = scatter(static_cast<uint32_t>(2 * i + 2));
         c.Circle(w * fx, h * fy, std::max(2.0f, h * 0.012f), {250, 210, 80, 180});
       }
       c.Rect(0, h * 0.85f, static_cast<float>(w), h * 0.88f, {90, 70, 50, 255});
