@@ -86,7 +86,7 @@ TEST_F(AdRewardEndToEndTest, ACarRewardArrivingInTheCityCountsTowardsACarAndPays
 
 TEST_F(AdRewardEndToEndTest, TheLocalNetworkPlaysTheVideoWithItsCountdownAndPaysTheTank) {
   AdNetwork::SetCurrent(std::make_shared<LocalAdNetwork>(
-      LocalAdNetworkSettings{.loadDelay = 0.02f, .videoSeconds = 0.3f, .seed = 3}));
+      LocalAdNetworkSettings{.loadDelay = 0.02f, .videoSeconds = 1.0f, .seed = 3}));
   Start();
   ASSERT_TRUE(RealTimeUntil([&] { return ads().rewardBasedVideo->IsLoaded(); }));
   ASSERT_TRUE(FuelVideoButton().Press());

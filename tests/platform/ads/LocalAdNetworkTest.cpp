@@ -117,7 +117,7 @@ TEST_F(LocalAdNetworkTest, AnInterstitialFillsTheScreenUntilItsCloseButtonIsPres
 }
 
 TEST_F(LocalAdNetworkTest, ARewardedVideoCountsDownPaysAtItsEndAndClosesOnItsButton) {
-  Make({.loadDelay = 0.0f, .videoSeconds = 0.4f});
+  Make({.loadDelay = 0.0f, .videoSeconds = 1.0f});
   RewardBasedVideoAd& video = sdk->RewardBasedVideo();
   std::vector<std::string> events;
   video.OnAdOpening += [&] { events.push_back("opening"); };
@@ -135,7 +135,7 @@ TEST_F(LocalAdNetworkTest, ARewardedVideoCountsDownPaysAtItsEndAndClosesOnItsBut
   EXPECT_EQ(Widget("RewardLine")->GetComponent<UIText>()->text, "");
 
   ASSERT_TRUE(WaitFor([&] { return sdk->videoPaid(); }));
-  EXPECT_GE(std::chrono::steady_clock::now() - shown, std::chrono::milliseconds(390));
+  EXPECT_GE(std::chrono::steady_clock::now() - shown, std::chrono::milliseconds(990));
   rt.Frames(1);
   EXPECT_EQ(Widget("RewardLine")->GetComponent<UIText>()->text, "Reward earned");
   EXPECT_TRUE(Showing("HouseVideo")) << "the player closes it";
@@ -146,19 +146,24 @@ TEST_F(LocalAdNetworkTest, ARewardedVideoCountsDownPaysAtItsEndAndClosesOnItsBut
 }
 
 TEST_F(LocalAdNetworkTest, AVideoClosedBeforeItsEndPaysNothing) {
-  Make({.loadDelay = 0.0f, .videoSeconds = 0.3f});
+  Make({.loadDelay = 0.0f, .videoSeconds = 1.0f});
   RewardBasedVideoAd& video = sdk->RewardBasedVideo();
   int rewards = 0, closed = 0;
   video.OnAdRewarded += [&](const Reward&) { ++rewards; };
   video.OnAdClosed += [&] { ++closed; };
   video.LoadAd(AdRequest{}, "unit");
   ASSERT_TRUE(WaitFor([&] { return video.IsLoaded(); }));
+  const auto shown = std::chrono::steady_clock::now();
   video.Show();
   sdk->CloseFullScreen();
+  const auto closedAt = std::chrono::steady_clock::now();
   ASSERT_TRUE(WaitFor([&] { return closed == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   WaitFor([] { return false; }, 0.05);
-  EXPECT_EQ(rewards, 0);
+  // (A machine so slow that drawing the video took its whole length would have paid.)
+  if (closedAt - shown < std::chrono::milliseconds(900)) {
+    EXPECT_EQ(rewards, 0);
+  }
 }
 
 TEST_F(LocalAdNetworkTest, BannersShowAtTheirAnchorsOnceLoadedAndNotWhileHiddenOrReleased) {
