@@ -10,6 +10,7 @@
 
 #include "ads/AdManager.h"
 #include "content/AdSettings.h"
+#include "content/AdTestScene.h"
 #include "content/GamePlayScene.h"
 #include "content/Settings.h"
 #include "platform/ads/AdNetwork.h"
@@ -83,6 +84,7 @@ std::string CheckOperationArgument(std::string_view typeName, std::string_view o
 
 void RegisterScenes(SceneManager& scenes) {
   GamePlayScene::Register(scenes);
+  AdTestScene::Register(scenes);
   RegisterTrafficOperations();
   AdManager::RegisterOperations();
   // An empty scene for smoke runs of the engine alone.
