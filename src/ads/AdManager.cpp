@@ -31,7 +31,9 @@ class AdManager::Call {
 
 namespace {
 
-const char* Bool(bool b) { return b ? "true" : "false"; }
+const char* Bool(bool b) {
+  return b ? "true" : "false";
+}
 
 // A pixel figure cut toward zero; what is not a number reads as 0, and figures
 // beyond any screen are held at ±1,000,000.
@@ -277,15 +279,25 @@ void AdManager::ShowRewardBasedVideo() {
 
 // --- event handlers ---------------------------------------------------------------------
 
-void AdManager::HandleAdLoaded() { Log::Info("HandleAdLoaded event received"); }
+void AdManager::HandleAdLoaded() {
+  Log::Info("HandleAdLoaded event received");
+}
 void AdManager::HandleAdFailedToLoad(const AdFailedToLoadEventArgs& args) {
   Log::Info("HandleFailedToReceiveAd event received with message: " + args.Message);
 }
-void AdManager::HandleAdOpened() { Log::Info("HandleAdOpened event received"); }
-void AdManager::HandleAdClosed() { Log::Info("HandleAdClosed event received"); }
-void AdManager::HandleAdLeftApplication() { Log::Info("HandleAdLeftApplication event received"); }
+void AdManager::HandleAdOpened() {
+  Log::Info("HandleAdOpened event received");
+}
+void AdManager::HandleAdClosed() {
+  Log::Info("HandleAdClosed event received");
+}
+void AdManager::HandleAdLeftApplication() {
+  Log::Info("HandleAdLeftApplication event received");
+}
 
-void AdManager::HandleInterstitialLoaded() { Log::Info("HandleInterstitialLoaded event received"); }
+void AdManager::HandleInterstitialLoaded() {
+  Log::Info("HandleInterstitialLoaded event received");
+}
 void AdManager::HandleInterstitialFailedToLoad(const AdFailedToLoadEventArgs& args) {
   Log::Info("HandleInterstitialFailedToLoad event received with message: " + args.Message);
 }
@@ -303,7 +315,9 @@ void AdManager::HandleInterstitialLeftApplication() {
   Log::Info("HandleInterstitialLeftApplication event received");
 }
 
-void AdManager::HandleRewardBasedVideoLoaded() { Log::Info("HandleRewardBasedVideoLoaded event received"); }
+void AdManager::HandleRewardBasedVideoLoaded() {
+  Log::Info("HandleRewardBasedVideoLoaded event received");
+}
 void AdManager::HandleRewardBasedVideoFailedToLoad(const AdFailedToLoadEventArgs& args) {
   Log::Info("HandleRewardBasedVideoFailedToLoad event received with message: " + args.Message);
 }
@@ -313,7 +327,9 @@ void AdManager::HandleRewardBasedVideoOpened() {
   mVideoOpen = true;
   UpdateSilence();
 }
-void AdManager::HandleRewardBasedVideoStarted() { Log::Info("HandleRewardBasedVideoStarted event received"); }
+void AdManager::HandleRewardBasedVideoStarted() {
+  Log::Info("HandleRewardBasedVideoStarted event received");
+}
 void AdManager::HandleRewardBasedVideoClosed() {
   Log::Info("HandleRewardBasedVideoClosed event received");
   mVideoOpen = false;

@@ -32,10 +32,18 @@ void AdRewardTargets::SetCarTarget(Component& owner, Pay pay) {
   gCar = {Ref<Component>(owner), std::move(pay)};
 }
 
-bool AdRewardTargets::HasFuelTarget() { return gFuel.live(); }
-bool AdRewardTargets::HasCarTarget() { return gCar.live(); }
-bool AdRewardTargets::PayFuel() { return gFuel.Pay(); }
-bool AdRewardTargets::PayCar() { return gCar.Pay(); }
+bool AdRewardTargets::HasFuelTarget() {
+  return gFuel.live();
+}
+bool AdRewardTargets::HasCarTarget() {
+  return gCar.live();
+}
+bool AdRewardTargets::PayFuel() {
+  return gFuel.Pay();
+}
+bool AdRewardTargets::PayCar() {
+  return gCar.Pay();
+}
 
 void AdRewardTargets::Clear() {
   gFuel = {};

@@ -36,7 +36,8 @@ void ConfigureAdManager(AdManager& manager, const Settings& settings) {
 
 std::filesystem::path HouseAdFolder() {
   const char* dir = std::getenv("PC_ASSET_DIR");
-  std::filesystem::path base = dir && *dir ? std::filesystem::path(dir) : std::filesystem::path(PC_ASSET_DIR_DEFAULT);
+  std::filesystem::path base =
+      dir && *dir ? std::filesystem::path(dir) : std::filesystem::path(PC_ASSET_DIR_DEFAULT);
   return base / "ads";
 }
 
@@ -50,11 +51,12 @@ std::shared_ptr<AdNetwork> MakeAdNetwork(bool windowed, const Settings& settings
   if (choice == "scripted") return std::make_shared<ScriptedAdNetwork>();
   const Settings defaults;
   LocalAdNetworkSettings local;
-  local.loadDelay = NumberSetting("adLoadDelay", settings.adLoadDelay, Settings::Number(defaults.adLoadDelay, 1.5f));
+  local.loadDelay =
+      NumberSetting("adLoadDelay", settings.adLoadDelay, Settings::Number(defaults.adLoadDelay, 1.5f));
   local.fillRate = NumberSetting("adFillRate", settings.adFillRate, 1.0f);
   local.failureRate = NumberSetting("adFailureRate", settings.adFailureRate, 0.0f);
-  local.videoSeconds =
-      NumberSetting("adVideoSeconds", settings.adVideoSeconds, Settings::Number(defaults.adVideoSeconds, 5.0f));
+  local.videoSeconds = NumberSetting("adVideoSeconds", settings.adVideoSeconds,
+                                     Settings::Number(defaults.adVideoSeconds, 5.0f));
   local.folder = HouseAdFolder();
   return std::make_shared<LocalAdNetwork>(local);
 }

@@ -90,7 +90,8 @@ TEST_F(AdManagerTest, ARewardThatArrivesTwiceForOneVideoPaysOnce) {
   RaiseVideo(AdEventKind::Rewarded);
   EXPECT_EQ(fuelPaid, 1);
   EXPECT_EQ(ads->repeatedRewardsDropped(), 1);
-  EXPECT_TRUE(rt.log.Contains("HandleRewardBasedVideoRewarded: a second reward for the same video is ignored"));
+  EXPECT_TRUE(
+      rt.log.Contains("HandleRewardBasedVideoRewarded: a second reward for the same video is ignored"));
 
   RaiseVideo(AdEventKind::Closed);
   RaiseVideo(AdEventKind::Loaded);
@@ -104,10 +105,12 @@ TEST_F(AdManagerTest, ARewardForAControllerWhoseSceneIsGoneIsCountedAndLoggedNev
     bool forCar;
     const char* line;
   };
-  for (const Case c : {Case{false, "HandleRewardBasedVideoRewarded: the driving scene is not loaded; the video is "
-                                   "counted in TotalVideosWatched"},
-                       Case{true, "HandleRewardBasedVideoRewarded: the garage is not loaded; the video is counted "
-                                  "in TotalVideosWatched"}}) {
+  for (const Case c : {Case{false,
+                            "HandleRewardBasedVideoRewarded: the driving scene is not loaded; the video is "
+                            "counted in TotalVideosWatched"},
+                       Case{true,
+                            "HandleRewardBasedVideoRewarded: the garage is not loaded; the video is counted "
+                            "in TotalVideosWatched"}}) {
     SCOPED_TRACE(c.forCar ? "garage" : "driving scene");
     int paid = 0;
     Start({}, [&](Scene& s) {
@@ -226,8 +229,9 @@ TEST_F(AdManagerTest, RequestInterstitialTrueAsksToShowBeforeTheLoad) {
   const std::vector<std::string> calls = CallsSinceClear();
   ASSERT_GE(calls.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
-            (std::vector<std::string>{"CreateInterstitial(#" + std::to_string(ads->interstitial->id()) + ",inter-id)",
-                                      label + ".LoadAd()", label + ".Show()"}));
+            (std::vector<std::string>{
+                "CreateInterstitial(#" + std::to_string(ads->interstitial->id()) + ",inter-id)",
+                label + ".LoadAd()", label + ".Show()"}));
   EXPECT_EQ(sdk->showCount(), 0) << "not loaded yet: the SDK shows nothing";
   EXPECT_FALSE(ads->IsInterstitialReady());
 
@@ -247,7 +251,8 @@ TEST_F(AdManagerTest, ShowingAVideoWithNothingLoadedAsksForVehicleThenFuelAndSho
   Start();
   sdk->ClearCalls();
   ads->ShowRewardBasedVideo();
-  EXPECT_EQ(CallsSinceClear(), (std::vector<std::string>{"RewardBasedVideo.LoadAd(vehicle-id)", "RewardBasedVideo.LoadAd(fuel-id)"}));
+  EXPECT_EQ(CallsSinceClear(), (std::vector<std::string>{"RewardBasedVideo.LoadAd(vehicle-id)",
+                                                         "RewardBasedVideo.LoadAd(fuel-id)"}));
   EXPECT_EQ(ads->requests(), (std::vector<std::string>{"ShowRewardBasedVideo()"}));
   EXPECT_EQ(sdk->showCount(), 0);
 
@@ -315,12 +320,14 @@ TEST_F(AdManagerTest, EveryAdvertEventWritesItsLineAndNothingIsRequestedAgain) {
       {K::Banner, E::Closed, "HandleAdClosed event received"},
       {K::Banner, E::LeavingApplication, "HandleAdLeftApplication event received"},
       {K::Interstitial, E::Loaded, "HandleInterstitialLoaded event received"},
-      {K::Interstitial, E::FailedToLoad, "HandleInterstitialFailedToLoad event received with message: No fill"},
+      {K::Interstitial, E::FailedToLoad,
+       "HandleInterstitialFailedToLoad event received with message: No fill"},
       {K::Interstitial, E::Opening, "HandleInterstitialOpened event received"},
       {K::Interstitial, E::Closed, "HandleInterstitialClosed event received"},
       {K::Interstitial, E::LeavingApplication, "HandleInterstitialLeftApplication event received"},
       {K::RewardedVideo, E::Loaded, "HandleRewardBasedVideoLoaded event received"},
-      {K::RewardedVideo, E::FailedToLoad, "HandleRewardBasedVideoFailedToLoad event received with message: No fill"},
+      {K::RewardedVideo, E::FailedToLoad,
+       "HandleRewardBasedVideoFailedToLoad event received with message: No fill"},
       {K::RewardedVideo, E::Opening, "HandleRewardBasedVideoOpened event received"},
       {K::RewardedVideo, E::Started, "HandleRewardBasedVideoStarted event received"},
       {K::RewardedVideo, E::Closed, "HandleRewardBasedVideoClosed event received"},

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include "content/Settings.h"
 #include "platform/ads/LocalAdNetwork.h"
 #include "platform/ads/ScriptedAdNetwork.h"
-#include "content/Settings.h"
 #include "scene/GamePlayFixture.h"
 #include "scene/SavedProgress.h"
 
@@ -54,7 +54,8 @@ TEST_F(AdRewardEndToEndTest, AFuelVideoWatchedInTheCityFillsTheExtraTank) {
   rt.Frames(1);
   ASSERT_TRUE(FuelVideoButton().Press());
   EXPECT_EQ(sdk->showCount(), 1);
-  for (AdEventKind e : {AdEventKind::Opening, AdEventKind::Started}) sdk->Raise(AdObject::Kind::RewardedVideo, e);
+  for (AdEventKind e : {AdEventKind::Opening, AdEventKind::Started})
+    sdk->Raise(AdObject::Kind::RewardedVideo, e);
   rt.Frames(1);
   EXPECT_EQ(Audible(), 0.0f) << "the video plays over a silent game";
   sdk->Raise(AdObject::Kind::RewardedVideo, AdEventKind::Rewarded);
@@ -90,7 +91,8 @@ TEST_F(AdRewardEndToEndTest, TheLocalNetworkPlaysTheVideoWithItsCountdownAndPays
   Start();
   ASSERT_TRUE(RealTimeUntil([&] { return ads().rewardBasedVideo->IsLoaded(); }));
   ASSERT_TRUE(FuelVideoButton().Press());
-  ASSERT_TRUE(RealTimeUntil([&] { return HouseAds("HouseVideo") && HouseAds("HouseVideo")->activeInHierarchy(); }));
+  ASSERT_TRUE(
+      RealTimeUntil([&] { return HouseAds("HouseVideo") && HouseAds("HouseVideo")->activeInHierarchy(); }));
   EXPECT_NE(HouseAds("Countdown")->GetComponent<UIText>()->text.find("Reward in"), std::string::npos);
   ASSERT_TRUE(RealTimeUntil([&] { return gm->ExtraFueling; }));
   rt.Frames(1);
@@ -109,14 +111,16 @@ TEST_F(AdRewardEndToEndTest, TheLocalNetworkPlaysTheVideoWithItsCountdownAndPays
 }
 
 TEST_F(AdRewardEndToEndTest, AFillRateOfZeroPlaysTheGameWithoutAnyAdvertShowing) {
-  AdNetwork::SetCurrent(
-      std::make_shared<LocalAdNetwork>(LocalAdNetworkSettings{.loadDelay = 0.0f, .fillRate = 0.0f, .seed = 5}));
+  AdNetwork::SetCurrent(std::make_shared<LocalAdNetwork>(
+      LocalAdNetworkSettings{.loadDelay = 0.0f, .fillRate = 0.0f, .seed = 5}));
   Start();
   // The start-up's second request replaced the first on the shared video: one answer.
-  ASSERT_TRUE(RealTimeUntil(
-      [&] { return rt.log.Contains("HandleRewardBasedVideoFailedToLoad event received with message: No fill"); }));
-  ASSERT_TRUE(RealTimeUntil(
-      [&] { return rt.log.Contains("HandleInterstitialFailedToLoad event received with message: No fill"); }));
+  ASSERT_TRUE(RealTimeUntil([&] {
+    return rt.log.Contains("HandleRewardBasedVideoFailedToLoad event received with message: No fill");
+  }));
+  ASSERT_TRUE(RealTimeUntil([&] {
+    return rt.log.Contains("HandleInterstitialFailedToLoad event received with message: No fill");
+  }));
   ads().ShowBannerAd();
   ads().ShowInterstitial();
   FuelVideoButton().Press();

@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
   pc::GameSession session;
   options.scene = "GamePlay";
   session.OpenData(options);
-  if (auto r = session.Start(options, {{"adNetwork", "local"}, {"adLoadDelay", "0.3"}, {"adVideoSeconds", "5"}});
+  if (auto r =
+          session.Start(options, {{"adNetwork", "local"}, {"adLoadDelay", "0.3"}, {"adVideoSeconds", "5"}});
       !r.ok) {
     pc::Log::Error(r.error);
     return 1;
@@ -69,7 +70,9 @@ int main(int argc, char** argv) {
   auto save = [&](const std::string& path) {
     if (path.empty()) return;
     // A few frames, so the picture is drawn (software GL under Xvfb is slow).
-    for (int i = 0; i < 8; ++i) RunUntil(runtime, [] { return true; }, 1.0);
+    for (int i = 0; i < 8; ++i)
+      RunUntil(
+          runtime, [] { return true; }, 1.0);
     std::string error;
     if (desktop.shell->SaveScreenshot(path, &error)) {
       pc::Log::Info("Saved " + path);
@@ -81,27 +84,36 @@ int main(int argc, char** argv) {
   if (!network) return 1;
 
   // The city runs a little, the interstitial the scene asked for loads and shows.
-  RunUntil(runtime, [] { return pc::AdManager::instance && pc::AdManager::instance->IsInterstitialReady(); }, 10.0);
-  RunUntil(runtime, [] { return false; }, 1.0);
+  RunUntil(
+      runtime, [] { return pc::AdManager::instance && pc::AdManager::instance->IsInterstitialReady(); },
+      10.0);
+  RunUntil(
+      runtime, [] { return false; }, 1.0);
   pc::AdManager::instance->ShowInterstitial();
-  RunUntil(runtime, [&] { return network->interstitialShowing(); }, 2.0);
+  RunUntil(
+      runtime, [&] { return network->interstitialShowing(); }, 2.0);
   save(interstitialShot);
   network->CloseFullScreen();
 
   // The banner the scene loaded hidden, as the fuel-end window shows it.
-  RunUntil(runtime, [] { return pc::AdManager::instance->bannerView->isLoaded(); }, 10.0);
+  RunUntil(
+      runtime, [] { return pc::AdManager::instance->bannerView->isLoaded(); }, 10.0);
   pc::AdManager::instance->ShowBannerAd();
   save(bannerShot);
   pc::AdManager::instance->HideBannerAd();
 
   // The player presses "2x Fuel" and watches the video.
-  RunUntil(runtime, [] { return pc::AdManager::instance->rewardBasedVideo->IsLoaded(); }, 10.0);
+  RunUntil(
+      runtime, [] { return pc::AdManager::instance->rewardBasedVideo->IsLoaded(); }, 10.0);
   pc::GameManager::instance->VideoIconFor2xFuel->Press();
-  RunUntil(runtime, [&] { return network->videoShowing() && network->videoSecondsLeft() < 2.6f; }, 10.0);
+  RunUntil(
+      runtime, [&] { return network->videoShowing() && network->videoSecondsLeft() < 2.6f; }, 10.0);
   save(videoShot);
-  RunUntil(runtime, [&] { return network->videoPaid(); }, 10.0);
+  RunUntil(
+      runtime, [&] { return network->videoPaid(); }, 10.0);
   save(rewardShot);
   network->CloseFullScreen();
-  RunUntil(runtime, [] { return false; }, 0.3);
+  RunUntil(
+      runtime, [] { return false; }, 0.3);
   return pc::GameManager::instance && pc::GameManager::instance->ExtraFueling ? 0 : 1;
 }

@@ -20,7 +20,8 @@ std::string WritePng(const std::filesystem::path& path, const pc::RgbaImage& ima
   std::vector<uint8_t> topDown(image.pixels.size());
   const size_t row = static_cast<size_t>(image.width) * 4;
   for (int y = 0; y < image.height; ++y)
-    std::copy_n(&image.pixels[static_cast<size_t>(image.height - 1 - y) * row], row, &topDown[static_cast<size_t>(y) * row]);
+    std::copy_n(&image.pixels[static_cast<size_t>(image.height - 1 - y) * row], row,
+                &topDown[static_cast<size_t>(y) * row]);
   std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
   if (!ctx) return "out of memory";
   spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
@@ -30,7 +31,8 @@ std::string WritePng(const std::filesystem::path& path, const pc::RgbaImage& ima
   ihdr.bit_depth = 8;
   ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
   spng_set_ihdr(ctx.get(), &ihdr);
-  if (int err = spng_encode_image(ctx.get(), topDown.data(), topDown.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE))
+  if (int err =
+          spng_encode_image(ctx.get(), topDown.data(), topDown.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE))
     return spng_strerror(err);
   size_t size = 0;
   int err = 0;

@@ -73,8 +73,9 @@ const char* AdEventKindName(AdEventKind kind) {
 }
 
 bool ParseAdEventKind(std::string_view name, AdEventKind& kind) {
-  for (AdEventKind k : {AdEventKind::Loaded, AdEventKind::FailedToLoad, AdEventKind::Opening, AdEventKind::Started,
-                        AdEventKind::Rewarded, AdEventKind::Closed, AdEventKind::LeavingApplication})
+  for (AdEventKind k :
+       {AdEventKind::Loaded, AdEventKind::FailedToLoad, AdEventKind::Opening, AdEventKind::Started,
+        AdEventKind::Rewarded, AdEventKind::Closed, AdEventKind::LeavingApplication})
     if (name == AdEventKindName(k)) {
       kind = k;
       return true;
@@ -142,8 +143,8 @@ BannerView::BannerView(std::weak_ptr<AdNetwork> network, uint64_t id, std::strin
                        AdPosition position)
     : AdObject(std::move(network), Kind::Banner, std::move(adUnitId), id), mSize(size), mPosition(position) {}
 
-BannerView::BannerView(std::weak_ptr<AdNetwork> network, uint64_t id, std::string adUnitId, AdSize size, int x,
-                       int y)
+BannerView::BannerView(std::weak_ptr<AdNetwork> network, uint64_t id, std::string adUnitId, AdSize size,
+                       int x, int y)
     : AdObject(std::move(network), Kind::Banner, std::move(adUnitId), id),
       mSize(size),
       mAtPixels(true),
@@ -258,10 +259,12 @@ void AdNetwork::Forget() {
   std::erase_if(mInterstitials, [](const std::weak_ptr<InterstitialAd>& i) { return i.expired(); });
 }
 
-std::shared_ptr<BannerView> AdNetwork::CreateBanner(std::string_view adUnitId, AdSize size, AdPosition position) {
-  auto banner = std::make_shared<BannerView>(weak_from_this(), NextId(), std::string(adUnitId), size, position);
-  Record("CreateBanner(#" + std::to_string(banner->id()) + "," + std::string(adUnitId) + "," + size.Describe() +
-         "," + AdPositionName(position) + ")");
+std::shared_ptr<BannerView> AdNetwork::CreateBanner(std::string_view adUnitId, AdSize size,
+                                                    AdPosition position) {
+  auto banner =
+      std::make_shared<BannerView>(weak_from_this(), NextId(), std::string(adUnitId), size, position);
+  Record("CreateBanner(#" + std::to_string(banner->id()) + "," + std::string(adUnitId) + "," +
+         size.Describe() + "," + AdPositionName(position) + ")");
   Forget();
   mBanners.push_back(banner);
   return banner;
@@ -269,8 +272,8 @@ std::shared_ptr<BannerView> AdNetwork::CreateBanner(std::string_view adUnitId, A
 
 std::shared_ptr<BannerView> AdNetwork::CreateBanner(std::string_view adUnitId, AdSize size, int x, int y) {
   auto banner = std::make_shared<BannerView>(weak_from_this(), NextId(), std::string(adUnitId), size, x, y);
-  Record("CreateBanner(#" + std::to_string(banner->id()) + "," + std::string(adUnitId) + "," + size.Describe() +
-         ",at " + std::to_string(x) + "," + std::to_string(y) + ")");
+  Record("CreateBanner(#" + std::to_string(banner->id()) + "," + std::string(adUnitId) + "," +
+         size.Describe() + ",at " + std::to_string(x) + "," + std::to_string(y) + ")");
   Forget();
   mBanners.push_back(banner);
   return banner;

@@ -87,7 +87,8 @@ class Canvas {
     image.pixels.resize(px.size());
     const size_t row = static_cast<size_t>(w) * 4;
     for (int y = 0; y < h; ++y)
-      std::copy_n(&px[static_cast<size_t>(y) * row], row, &image.pixels[static_cast<size_t>(h - 1 - y) * row]);
+      std::copy_n(&px[static_cast<size_t>(y) * row], row,
+                  &image.pixels[static_cast<size_t>(h - 1 - y) * row]);
     return image;
   }
 
@@ -119,7 +120,8 @@ void DrawHeroAt(Canvas& c, int title, float x, float y, float s) {
       c.Triangle(x - 0.2f * s, y, x + 0.4f * s, y, x - 0.6f * s, y - 0.9f * s, {60, 120, 230, 255});
       c.Triangle(x - 1.3f * s, y - 0.1f * s, x - 0.95f * s, y - 0.1f * s, x - 1.4f * s, y - 0.65f * s,
                  {40, 90, 200, 255});
-      for (int i = 0; i < 4; ++i) c.Circle(x + (0.2f + 0.22f * i) * s, y - 0.04f * s, 0.06f * s, {60, 60, 80, 255});
+      for (int i = 0; i < 4; ++i)
+        c.Circle(x + (0.2f + 0.22f * i) * s, y - 0.04f * s, 0.06f * s, {60, 60, 80, 255});
       break;
     }
     default: {  // a mine cart of gems
@@ -131,7 +133,8 @@ void DrawHeroAt(Canvas& c, int title, float x, float y, float s) {
       for (int i = 0; i < 4; ++i) {
         const float gx = x + (-0.6f + 0.4f * i) * s, gy = y - 0.55f * s;
         c.Triangle(gx - 0.2f * s, gy, gx + 0.2f * s, gy, gx, gy - 0.3f * s, gems[i]);
-        c.Triangle(gx - 0.2f * s, gy, gx + 0.2f * s, gy, gx, gy + 0.15f * s, Mix(gems[i], {0, 0, 0, 255}, 0.3f));
+        c.Triangle(gx - 0.2f * s, gy, gx + 0.2f * s, gy, gx, gy + 0.15f * s,
+                   Mix(gems[i], {0, 0, 0, 255}, 0.3f));
       }
       c.Circle(x - 0.55f * s, y + 0.35f * s, 0.18f * s, {40, 40, 45, 255});
       c.Circle(x + 0.55f * s, y + 0.35f * s, 0.18f * s, {40, 40, 45, 255});
@@ -149,8 +152,8 @@ void DrawBackdrop(Canvas& c, int title) {
       for (int i = 0; i < 6; ++i) {
         const float y = h * (0.66f + 0.06f * i);
         for (int k = 0; k < 12; ++k)
-          c.Rect(w * (k / 12.0f + (i % 2) * 0.04f), y, w * (k / 12.0f + 0.05f + (i % 2) * 0.04f), y + h * 0.012f,
-                 {200, 230, 250, 110});
+          c.Rect(w * (k / 12.0f + (i % 2) * 0.04f), y, w * (k / 12.0f + 0.05f + (i % 2) * 0.04f),
+                 y + h * 0.012f, {200, 230, 250, 110});
       }
       c.Circle(w * 0.12f, h * 0.18f, h * 0.09f, {255, 230, 120, 255});
       break;
@@ -179,7 +182,8 @@ void DrawBackdrop(Canvas& c, int title) {
         return static_cast<float>(n % 10000u) / 10000.0f;
       };
       for (int i = 0; i < 40; ++i) {
-        const float fx = scatter(static_cast<uint32_t>(2 * i + 1)), fy = scatter(static_cast<uint32_t>(2 * i + 2));
+        const float fx = scatter(static_cast<uint32_t>(2 * i + 1)),
+                    fy = scatter(static_cast<uint32_t>(2 * i + 2));
         c.Circle(w * fx, h * fy, std::max(2.0f, h * 0.012f), {250, 210, 80, 180});
       }
       c.Rect(0, h * 0.85f, static_cast<float>(w), h * 0.88f, {90, 70, 50, 255});
@@ -229,7 +233,7 @@ void HouseAdArt::SizeOf(HouseAdFormat format, int& width, int& height) {
 }
 
 std::string HouseAdArt::FileName(int title, HouseAdFormat format) {
-  const char* suffix = format == HouseAdFormat::Banner ? "_banner.png"
+  const char* suffix = format == HouseAdFormat::Banner      ? "_banner.png"
                        : format == HouseAdFormat::Rectangle ? "_rect.png"
                                                             : "_full.png";
   return std::string(TitleName(title)) + suffix;

@@ -106,7 +106,8 @@ LocalAdNetwork::~LocalAdNetwork() {
 void LocalAdNetwork::Schedule(float delay, std::function<void()> job) {
   {
     std::lock_guard<std::mutex> lock(mJobsMutex);
-    const auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(delay));
+    const auto due =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(delay));
     mJobs.emplace(due, std::move(job));
   }
   mJobsChanged.notify_all();
@@ -141,7 +142,8 @@ void LocalAdNetwork::WorkerLoop() {
 // --- the game's calls (main thread) ----------------------------------------------
 
 std::shared_ptr<AdObject> LocalAdNetwork::Handle(AdObject& object) {
-  if (object.kind() == AdObject::Kind::RewardedVideo) return std::shared_ptr<AdObject>(shared_from_this(), &object);
+  if (object.kind() == AdObject::Kind::RewardedVideo)
+    return std::shared_ptr<AdObject>(shared_from_this(), &object);
   if (object.kind() == AdObject::Kind::Banner) {
     for (auto& b : Banners())
       if (b.get() == &object) return b;
@@ -322,9 +324,8 @@ LocalAdNetwork::View& LocalAdNetwork::EnsureView() {
   videoPicture.AddComponent<UIRect>().SetStretched(0.0f);
   UIImage& vp = videoPicture.AddComponent<UIImage>();
   vp.preserveAspect = true;
-  videoPicture.AddComponent<UIButton>().onClick.AddListener("HouseAds.Click", [this] {
-    ClickAdvert(RewardBasedVideo());
-  });
+  videoPicture.AddComponent<UIButton>().onClick.AddListener("HouseAds.Click",
+                                                            [this] { ClickAdvert(RewardBasedVideo()); });
   v.videoPicture = vp;
   SceneObject& hero = Child(video, "Hero");
   v.heroRect = hero.AddComponent<UIRect>();
@@ -382,8 +383,9 @@ void LocalAdNetwork::UpdateView() {
       }
       SceneObject& o = Child(*v.root, "HouseBanner" + std::to_string(banner->id()));
       const AdSize size = banner->size();
-      const Vector2 box = size.smart ? Vector2(UIRect::kReferenceWidth, kSmartBannerHeightDp * kCanvasPixelsPerDp)
-                                     : Vector2(size.width * kCanvasPixelsPerDp, size.height * kCanvasPixelsPerDp);
+      const Vector2 box = size.smart
+                              ? Vector2(UIRect::kReferenceWidth, kSmartBannerHeightDp * kCanvasPixelsPerDp)
+                              : Vector2(size.width * kCanvasPixelsPerDp, size.height * kCanvasPixelsPerDp);
       UIRect& rect = o.AddComponent<UIRect>();
       if (banner->placedAtPixels()) {
         const float sx = UIRect::kReferenceWidth / static_cast<float>(std::max(Screen::width(), 1));
@@ -426,10 +428,12 @@ void LocalAdNetwork::UpdateView() {
     // Each hero keeps to its ground: the tug on the water, the plane in the sky, the cart on the floor.
     const float ground[HouseAdArt::kTitles] = {-110.0f, 60.0f, -260.0f};
     const float bob[HouseAdArt::kTitles] = {8.0f, 40.0f, 0.0f};
-    v.heroRect->offset = Vector2(-700.0f + 1400.0f * phase, ground[title] + bob[title] * std::sin(played * 3.0f));
+    v.heroRect->offset =
+        Vector2(-700.0f + 1400.0f * phase, ground[title] + bob[title] * std::sin(played * 3.0f));
     v.progress->SetFillAmount(mVideoPaid ? 1.0f : phase);
     const float left = videoSecondsLeft();
-    v.countdown->text = mVideoPaid ? std::string() : "Reward in " + std::to_string(static_cast<int>(std::ceil(left))) + " s";
+    v.countdown->text =
+        mVideoPaid ? std::string() : "Reward in " + std::to_string(static_cast<int>(std::ceil(left))) + " s";
     v.rewardLine->text = mVideoPaid ? "Reward earned" : "";
   }
 }

@@ -57,7 +57,8 @@ std::string ScriptedAdNetwork::RaiseByName(std::string_view step) {
   if (!ParseAdEventKind(eventName, event))
     return "there is no advert event '" + std::string(eventName) +
            "' (loaded, failed, opening, started, rewarded, closed, left)";
-  if ((event == AdEventKind::Started || event == AdEventKind::Rewarded) && kind != AdObject::Kind::RewardedVideo)
+  if ((event == AdEventKind::Started || event == AdEventKind::Rewarded) &&
+      kind != AdObject::Kind::RewardedVideo)
     return "only a video is " + std::string(eventName);
   if (!Raise(kind, event, std::string(step))) return "the game holds no " + std::string(what) + " yet";
   return {};

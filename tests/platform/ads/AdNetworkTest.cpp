@@ -71,7 +71,11 @@ TEST_F(AdNetworkTest, AReleasedBannerStaysCallableAndShowsNothing) {
   const std::string id = "Banner#" + std::to_string(banner->id());
   const std::deque<std::string> expected = {
       "CreateBanner(#" + std::to_string(banner->id()) + ",unit,300x250,Center)",
-      id + ".LoadAd()", id + ".Destroy()", id + ".Show()", id + ".LoadAd()", id + ".Destroy()"};
+      id + ".LoadAd()",
+      id + ".Destroy()",
+      id + ".Show()",
+      id + ".LoadAd()",
+      id + ".Destroy()"};
   EXPECT_EQ(sdk->calls(), expected);
 }
 
@@ -113,7 +117,8 @@ TEST_F(AdNetworkTest, AScriptStepNamesTheAdvertAndTheEvent) {
       {"banner loaded", "the game holds no banner yet"},
       {"interstitial rewarded", "only a video is rewarded"},
       {"poster loaded", "an advert event starts with banner, interstitial or video, not 'poster'"},
-      {"video exploded", "there is no advert event 'exploded' (loaded, failed, opening, started, rewarded, closed, left)"},
+      {"video exploded",
+       "there is no advert event 'exploded' (loaded, failed, opening, started, rewarded, closed, left)"},
   };
   for (const Case& c : cases) EXPECT_EQ(sdk->RaiseByName(c.step), c.error) << c.step;
   std::string message;

@@ -15,7 +15,9 @@ using test::HeadlessRuntime;
 
 class LocalAdNetworkTest : public ::testing::Test {
  protected:
-  LocalAdNetworkTest() { rt.Load("Ads", [](Scene& s) { s.CreateObject("Root"); }); }
+  LocalAdNetworkTest() {
+    rt.Load("Ads", [](Scene& s) { s.CreateObject("Root"); });
+  }
 
   std::shared_ptr<LocalAdNetwork> Make(LocalAdNetworkSettings settings) {
     settings.seed = 7;
