@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ads/AdTypes.h"
+
 namespace pc {
 
 // Banner sizes the advert manager can ask for; the names carry the size in
@@ -13,15 +15,7 @@ enum class BannerAdSizes {
   SmartBanner = 5,
 };
 
-// Where an anchored banner sits on the screen, in the advertising SDK's order (0..6).
-enum class AdPosition {
-  Top = 0,
-  Bottom = 1,
-  TopLeft = 2,
-  TopRight = 3,
-  BottomLeft = 4,
-  BottomRight = 5,
-  Center = 6,
-};
+// The SDK's banner of that size.
+AdSize ToAdSize(BannerAdSizes size);
 
 }  // namespace pc

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "ads/AdManager.h"
+#include "platform/ads/AdNetwork.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/core/Engine.h"
 #include "platform/os/Os.h"
@@ -222,6 +224,35 @@ json PromoSection(const IAS_Manager& m) {
   return p;
 }
 
+// What the game asked of the advert manager and of the SDK, and what is on screen.
+json AdsSection(AdManager& ads) {
+  json a;
+  a["requests"] = ads.requests();
+  AdNetwork& sdk = ads.network();
+  a["sdkCalls"] = json(std::vector<std::string>(sdk.calls().begin(), sdk.calls().end()));
+  a["initialized"] = sdk.initialized();
+  a["appId"] = sdk.appId();
+  a["adUnitId"] = ads.adUnitId;
+  if (BannerView* b = ads.bannerView.get()) {
+    a["banner"] = {{"id", b->id()},         {"size", b->size().Describe()}, {"loaded", b->isLoaded()},
+                   {"hidden", b->hidden()}, {"visible", b->visible()},     {"released", b->isDestroyed()}};
+  } else {
+    a["banner"] = nullptr;
+  }
+  a["interstitialReady"] = ads.IsInterstitialReady();
+  a["interstitialOpen"] = ads.interstitial && ads.interstitial->isOpen();
+  const RewardBasedVideoAd& video = ads.rewardBasedVideo ? *ads.rewardBasedVideo : sdk.RewardBasedVideo();
+  a["videoLoaded"] = video.IsLoaded();
+  a["videoOpen"] = video.isOpen();
+  a["videoUnitId"] = video.requestedUnitId();
+  a["rewardsPaid"] = ads.rewardsPaid();
+  a["rewardsCountedWithoutScene"] = ads.rewardsCountedWithoutScene();
+  a["repeatedRewardsDropped"] = ads.repeatedRewardsDropped();
+  a["silenced"] = AudioListener::silenced();
+  a["pendingEvents"] = sdk.pendingEvents();
+  return a;
+}
+
 }  // namespace
 
 json BuildDump(Runtime& runtime) {
@@ -251,6 +282,7 @@ json BuildDump(Runtime& runtime) {
   }
   if (TrafficLaneManager* tm = TrafficLaneManager::Instance.get()) out["traffic"] = TrafficSection(*tm);
   if (IAS_Manager* promo = IAS_Manager::Instance.get()) out["promo"] = PromoSection(*promo);
+  if (AdManager* ads = AdManager::instance.get()) out["ads"] = AdsSection(*ads);
   return out;
 }
 

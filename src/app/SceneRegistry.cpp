@@ -8,9 +8,13 @@
 #include <functional>
 #include <optional>
 
+#include "ads/AdManager.h"
+#include "content/AdSettings.h"
+#include "content/AdTestScene.h"
 #include "content/GamePlayScene.h"
 #include "content/GarageScene.h"
 #include "content/Settings.h"
+#include "platform/ads/AdNetwork.h"
 #include "platform/core/Engine.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/render/Graphics.h"
@@ -171,7 +175,9 @@ OperationArguments CheckOperationArguments(std::string_view typeName, std::strin
 void RegisterScenes(SceneManager& scenes) {
   GarageScene::Register(scenes);
   GamePlayScene::Register(scenes);
+  AdTestScene::Register(scenes);
   RegisterTrafficOperations();
+  AdManager::RegisterOperations();
   // An empty scene for smoke runs of the engine alone.
   scenes.Register("Empty", [](Scene& scene) { scene.CreateObject("Root"); });
 }
@@ -184,6 +190,13 @@ void AddSystems(Runtime& runtime, const AppOptions& options) {
   // Headless runs read scripted input (scenarios, the self-driving demo); the
   // window backend replaces it.
   if (options.headless) ScriptedInput::Install();
+  InstallAdNetwork(options);
+}
+
+void InstallAdNetwork(const AppOptions& options) {
+  // Headless runs (scenarios, the demo) repeat exactly: their adverts answer only
+  // what a script raises.
+  AdNetwork::SetCurrent(MakeAdNetwork(!options.headless));
 }
 
 namespace {

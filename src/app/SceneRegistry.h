@@ -31,6 +31,8 @@ OperationArguments CheckOperationArguments(std::string_view typeName, std::strin
 std::string FirstSceneName();
 // Registers the engine systems (AddEngineSystems) and, headless, scripted input.
 void AddSystems(Runtime& runtime, const AppOptions& options);
+// Installs the advert network the settings choose (Settings::adNetwork) for this run.
+void InstallAdNetwork(const AppOptions& options);
 // Overrides build settings by name before the scenes are built.
 void ApplySettings(const std::map<std::string, std::string>& settings);
 // Overrides authored settings of the scene just loaded (the traffic manager's

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ads/AdManager.h"
+#include "content/AdSettings.h"
 #include "content/CityContent.h"
 #include "content/Looks.h"
 #include "content/PlayerCars.h"
@@ -327,7 +328,7 @@ void GamePlayScene::Build(Scene& scene) {
   // Managers the controller reaches through their static references. The advert
   // manager normally arrives from the garage and outlives scenes; this copy only
   // stays when the drive starts without one.
-  scene.CreateObject("AdManager").AddComponent<AdManager>();
+  ConfigureAdManager(scene.CreateObject("AdManager").AddComponent<AdManager>());
   PromoBanners::AddManager(scene);
   scene.CreateObject("UnfreezeManager").AddComponent<UnfreezeManager>();
   TrafficLaneManager& traffic = scene.CreateObject("TrafficLaneManager").AddComponent<TrafficLaneManager>();

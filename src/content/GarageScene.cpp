@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ads/AdManager.h"
+#include "content/AdSettings.h"
 #include "content/CarTable.h"
 #include "content/Looks.h"
 #include "content/PlayerCars.h"
@@ -332,7 +333,7 @@ std::vector<GarageCar> GarageScene::Offers() {
 
 void GarageScene::Build(Scene& scene) {
   // The advert manager made here outlives the scene and serves the city too.
-  scene.CreateObject("AdManager").AddComponent<AdManager>();
+  ConfigureAdManager(scene.CreateObject("AdManager").AddComponent<AdManager>());
   PromoBanners::AddManager(scene);
 
   SceneObject& controller = scene.CreateObject("MainMenu_handler");

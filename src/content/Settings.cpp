@@ -1,5 +1,7 @@
 #include "content/Settings.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -37,10 +39,66 @@ std::string* Field(Settings& s, std::string_view key) {
   if (key == "adRewardedFuelId") return &s.adRewardedFuelId;
   if (key == "adRewardedVehicleId") return &s.adRewardedVehicleId;
   if (key == "demoDriver") return &s.demoDriver;
+  if (key == "adTestAppId") return &s.adTestAppId;
+  if (key == "adTestBannerId") return &s.adTestBannerId;
+  if (key == "adTestInterstitialId") return &s.adTestInterstitialId;
+  if (key == "adTestRewardedId") return &s.adTestRewardedId;
+  if (key == "adTestMode") return &s.adTestMode;
+  if (key == "adNetwork") return &s.adNetwork;
+  if (key == "adLoadDelay") return &s.adLoadDelay;
+  if (key == "adFillRate") return &s.adFillRate;
+  if (key == "adFailureRate") return &s.adFailureRate;
+  if (key == "adVideoSeconds") return &s.adVideoSeconds;
   return nullptr;
 }
 
+// The range of a number setting, or nothing for a setting that is not a number.
+bool NumberRange(std::string_view key, float& lo, float& hi) {
+  if (key == "adLoadDelay") {
+    lo = 0.0f;
+    hi = 600.0f;
+  } else if (key == "adFillRate" || key == "adFailureRate") {
+    lo = 0.0f;
+    hi = 1.0f;
+  } else if (key == "adVideoSeconds") {
+    lo = 0.1f;
+    hi = 600.0f;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+float Settings::Number(const std::string& value, float fallback) {
+  char* end = nullptr;
+  const float v = std::strtof(value.c_str(), &end);
+  if (value.empty() || *end != '\0' || !std::isfinite(v)) return fallback;
+  return v;
+}
+
+std::string Settings::CheckValue(std::string_view key, std::string_view value) {
+  const std::string k(key);
+  if (key == "demoDriver" || key == "adTestMode") {
+    if (value != "0" && value != "1") return "'" + k + "' must be 0 or 1, not '" + std::string(value) + "'";
+    return {};
+  }
+  if (key == "adNetwork") {
+    if (value != "auto" && value != "local" && value != "scripted")
+      return "'adNetwork' must be auto, local or scripted, not '" + std::string(value) + "'";
+    return {};
+  }
+  float lo = 0.0f, hi = 0.0f;
+  if (!NumberRange(key, lo, hi)) return {};
+  const float v = Number(std::string(value), std::nanf(""));
+  if (!(v >= lo && v <= hi)) {
+    std::ostringstream range;
+    range << lo << " to " << hi;
+    return "'" + k + "' must be a number from " + range.str() + ", not '" + std::string(value) + "'";
+  }
+  return {};
+}
 
 const Settings& Settings::Current() {
   return CurrentSettings();
@@ -79,9 +137,8 @@ SettingsReadResult Settings::Parse(std::string_view text) {
       continue;
     }
     std::string_view value = Trim(line.substr(eq + 1));
-    if (key == "demoDriver" && value != "0" && value != "1") {
-      result.errors.push_back("line " + std::to_string(lineNo) + ": 'demoDriver' must be 0 or 1, not '" +
-                              std::string(value) + "'");
+    if (std::string why = CheckValue(key, value); !why.empty()) {
+      result.errors.push_back("line " + std::to_string(lineNo) + ": " + why);
       continue;
     }
     *field = std::string(value);

@@ -37,6 +37,26 @@ struct Settings {
   std::string adInterstitialId = "tolvik-interstitial-patrolcity";
   std::string adRewardedFuelId = "tolvik-rewarded-fuel-patrolcity";
   std::string adRewardedVehicleId = "tolvik-rewarded-vehicle-patrolcity";
+  // The advertising SDK's published test ids, used in test mode.
+  std::string adTestAppId = "tolvik-test-app";
+  std::string adTestBannerId = "tolvik-test-banner";
+  std::string adTestInterstitialId = "tolvik-test-interstitial";
+  std::string adTestRewardedId = "tolvik-test-rewarded";
+  // "1": every advert request but the custom-size banner uses the test ids.
+  std::string adTestMode = "0";
+  // The advert network: "local" (the desktop's house adverts), "scripted" (answers
+  // only what a scenario raises), or "auto": local in a window, scripted headless
+  // (scenarios, the headless demo), whose frames do not follow the wall clock the
+  // local network times its answers by, and which must repeat exactly.
+  std::string adNetwork = "auto";
+  // The local network: [Units: s] [Limit: 0..600] how long a load takes; [Limit:
+  // 0..1] the share of loads that get an advert (0: the game shows none) and the
+  // share that fail as a network error; [Units: s] [Limit: 0.1..600] a rewarded
+  // video's length.
+  std::string adLoadDelay = "1.5";
+  std::string adFillRate = "1";
+  std::string adFailureRate = "0";
+  std::string adVideoSeconds = "5";
   // "1": the player's car drives itself through the city (the headless demo).
   std::string demoDriver = "0";
 
@@ -55,6 +75,12 @@ struct Settings {
   static SettingsReadResult Load(const std::filesystem::path& path);
   // The same for text already in memory; the Current() settings are not touched.
   static SettingsReadResult Parse(std::string_view text);
+
+  // Why `value` does not fit the setting `key` (a number out of its range, a word
+  // that is not one of its choices); empty when it fits or the key takes any text.
+  static std::string CheckValue(std::string_view key, std::string_view value);
+  // A number setting as a float, or `fallback` when it does not parse.
+  static float Number(const std::string& value, float fallback);
 };
 
 struct SettingsReadResult {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ads/AdRewardTargets.h"
 #include "ads/AdManager.h"
 #include "platform/anim/TextAnimation.h"
 #include "platform/audio/AudioClip.h"
@@ -56,6 +57,8 @@ void SetText(const Ref<UIText>& label, std::string text) {
 
 void MainMenu_handler::Awake() {
   instance = this;
+  // A video watched in the garage pays through the advert manager's reward hook.
+  AdRewardTargets::SetCarTarget(*this, [this] { RewardForCar(); });
   // The driving scene may have been left from its pause screen at time scale 0.
   Time::SetTimeScale(1.0f);
   Player_no = SavedProgress::GetInt(SavedProgress::kPlayerNo, SavedProgress::kPlayerNoDefault);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ads/AdManager.h"
+#include "ads/AdRewardTargets.h"
 #include "dressing/policeSirens.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioListener.h"
@@ -71,6 +72,7 @@ void SetChildActive(const Ref<UIPanel>& panel, int index, bool active) {
 
 void GameManager::Awake() {
   instance = this;
+  AdRewardTargets::SetFuelTarget(*this, [this] { RewardForFuel(); });
   Screen::SetSleepTimeout(SleepTimeout::NeverSleep);
   PlayerCarAdditions::Install();
 }

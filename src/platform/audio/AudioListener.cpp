@@ -8,6 +8,7 @@ namespace pc {
 
 namespace {
 float gMasterVolume = 1.0f;
+bool gSilenced = false;
 std::vector<Ref<AudioListener>> gListeners;  // enabled listeners, the last one hears
 }  // namespace
 
@@ -17,6 +18,18 @@ float AudioListener::volume() {
 
 void AudioListener::SetVolume(float volume) {
   gMasterVolume = volume >= 1.0f ? 1.0f : (volume > 0.0f ? volume : 0.0f);
+}
+
+bool AudioListener::silenced() {
+  return gSilenced;
+}
+
+void AudioListener::SetSilenced(bool silenced) {
+  gSilenced = silenced;
+}
+
+float AudioListener::audibleVolume() {
+  return gSilenced ? 0.0f : gMasterVolume;
 }
 
 AudioListener* AudioListener::active() {

@@ -14,6 +14,15 @@ class AudioListener : public Component {
   // Clamped to 0..1; NaN reads as 0.
   static void SetVolume(float volume);
 
+  // A layer above the master volume: while silenced nothing is heard, whatever the
+  // master volume says, and the master volume keeps its value (the sound switch
+  // still reads and writes it). Full-screen adverts silence the game while they
+  // show. Installing an AudioSystem lifts it.
+  static bool silenced();
+  static void SetSilenced(bool silenced);
+  // What the mixer applies: the master volume, or 0 while silenced. [Limit: 0..1]
+  static float audibleVolume();
+
   // The listener enabled last that is still enabled, or nullptr.
   static AudioListener* active();
 

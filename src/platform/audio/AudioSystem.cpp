@@ -14,11 +14,13 @@ AudioSystem* gCurrent = nullptr;
 AudioSystem::AudioSystem() {
   gCurrent = this;
   AudioListener::SetVolume(1.0f);
+  AudioListener::SetSilenced(false);
 }
 
 AudioSystem::~AudioSystem() {
   if (gCurrent == this) gCurrent = nullptr;
   AudioListener::SetVolume(1.0f);
+  AudioListener::SetSilenced(false);
 }
 
 AudioSystem* AudioSystem::Current() {
@@ -89,7 +91,7 @@ void AudioSystem::OnStartOfFrame() {
 
 AudioMix AudioSystem::CurrentMix() const {
   AudioMix mix;
-  mix.masterVolume = AudioListener::volume();
+  mix.masterVolume = AudioListener::audibleVolume();
   if (const AudioListener* listener = AudioListener::active()) {
     mix.listenerPosition = listener->node().position();
     mix.listenerRotation = listener->node().rotation();
