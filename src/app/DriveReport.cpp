@@ -472,10 +472,10 @@ std::string DriveReport::Impl::Picture() const {
     return Point{(p.x - world.x0) * s + kMargin, (world.z1 - p.z) * s + kMargin};
   };
   auto outline = [&](const std::vector<Vector3>& points) {
-    std::vector<Point> out;
-    out.reserve(points.size());
-    for (const Vector3& p : points) out.push_back(at(p));
-    return out;
+    std::vector<Point> corners;
+    corners.reserve(points.size());
+    for (const Vector3& p : points) corners.push_back(at(p));
+    return corners;
   };
 
   CityPicture picture(width, height, {46, 52, 44, 255});

@@ -111,8 +111,6 @@ constexpr Vector2 kCentre{0.5f, 0.5f};
 constexpr Vector2 kTopLeft{0.0f, 1.0f};
 constexpr Vector2 kTopRight{1.0f, 1.0f};
 constexpr Vector2 kBottom{0.5f, 0.0f};
-constexpr Vector2 kBottomLeft{0.0f, 0.0f};
-constexpr Vector2 kBottomRight{1.0f, 0.0f};
 constexpr Vector2 kLeft{0.0f, 0.5f};
 constexpr Vector2 kRight{1.0f, 0.5f};
 
@@ -406,7 +404,7 @@ void GarageScene::Register(SceneManager& scenes) {
   };
   for (const auto& [name, op] : plain)
     Operations::Register<MainMenu_handler>("MainMenu_handler", name,
-                                           [op](MainMenu_handler& m, const std::string&) { (m.*op)(); });
+                                           [op = op](MainMenu_handler& m, const std::string&) { (m.*op)(); });
   Operations::Register<MainMenu_handler>(
       "MainMenu_handler", "ShowMessage",
       [](MainMenu_handler& m, const std::string& arg) { m.ShowMessage(arg); });
