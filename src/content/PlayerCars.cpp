@@ -5,6 +5,7 @@
 #include <string>
 
 #include "content/BoxModel.h"
+#include "content/CarDressing.h"
 #include "content/WheelRig.h"
 #include "dressing/policeSirens.h"
 #include "platform/audio/AudioSource.h"
@@ -72,6 +73,9 @@ struct PlayerCarDef {
 constexpr Color kBlack{0.05f, 0.05f, 0.06f};
 constexpr Color kWhite{0.92f, 0.92f, 0.94f};
 constexpr Color kGlass{0.1f, 0.13f, 0.18f};
+// The windows are a submesh of their own, tinted see-through, so the driver shows.
+constexpr int kGlassSlot = 1;
+constexpr Color kGlassTint{0.55f, 0.65f, 0.75f, 0.35f};
 constexpr Color kTrim{0.12f, 0.12f, 0.13f};
 constexpr Color kHeadlamp{1.0f, 0.96f, 0.82f};
 constexpr Color kTailLamp{0.75f, 0.04f, 0.04f};
@@ -124,7 +128,7 @@ RoofPlace BuildBody(BoxModel& m, const PlayerCarDef& def) {
   const float screen = cabinLen * 0.2f;
   const float rearScreen = boot > 0.05f ? cabinLen * 0.16f : cabinLen * 0.04f;
   m.Box({0.0f, beltLine + cabinH * 0.5f, (doorsFront + doorsRear) * 0.5f}, {b.x * 0.86f, cabinH, cabinLen},
-        kGlass, 0, screen, rearScreen);
+        kGlass, kGlassSlot, screen, rearScreen);
   const float roofFront = doorsFront - screen, roofRear = doorsRear + rearScreen;
   const float roofTop = beltLine + cabinH + 0.05f;
   m.Box({0.0f, roofTop - 0.025f, (roofFront + roofRear) * 0.5f}, {b.x * 0.88f, 0.05f, roofFront - roofRear},
@@ -152,6 +156,7 @@ RoofPlace BuildBody(BoxModel& m, const PlayerCarDef& def) {
 struct CarLook {
   std::shared_ptr<Mesh> body;
   std::shared_ptr<Material> paint;
+  std::shared_ptr<Material> glass;
   std::shared_ptr<Mesh> lenses;
   std::vector<std::shared_ptr<Material>> lensPaint;
   std::shared_ptr<Mesh> tyre;
@@ -165,6 +170,7 @@ std::shared_ptr<CarLook> MakeLook(const PlayerCarDef& def) {
   look->roof = BuildBody(body, def);
   look->body = body.Build(std::string(def.name) + "Body");
   look->paint = std::make_shared<Material>(std::string(def.name) + "Body");
+  look->glass = std::make_shared<Material>(std::string(def.name) + "Glass", kGlassTint, ShaderKind::Transparent);
 
   // Red lens on the driver's side, blue on the other, each glowing in its own colour.
   const float w = def.rig.bodySize.x;
@@ -270,11 +276,11 @@ Template MakeCar(const PlayerCarDef& def) {
     siren.playOnAwake = false;
     root.AddComponent<policeSirens>();
 
-    // Stunts: the Booster component (ramp boosts, jump and height) joins here.
+    AddStuntAndDriver(root);
 
     Scene& scene = *root.scene();
     if (SceneNode* body = root.node().Find("Body")) {
-      body->owner().AddComponent<MeshRenderer>(look->body, look->paint);
+      body->owner().AddComponent<MeshRenderer>(look->body).SetMaterials({look->paint, look->glass});
       BuildLightBar(scene, *body, def, *look);
     }
     // The tyres ride on the wheel colliders' objects, so they spring, steer and spin with them.
