@@ -6,6 +6,8 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/vehicle/CarController.h"
 #include "scene/GameManager.h"
+#include "stunts/Booster.h"
+#include "platform/physics/Physics.h"
 #include "traffic/AICarHandlerBase.h"
 #include "traffic/TrafficLaneManager.h"
 #include "platform/store/KeyValueStore.h"
@@ -102,6 +104,21 @@ json FuelSection(const GameManager& gm) {
   return f;
 }
 
+// The player car's stunt component: the flight under way and the bests in memory.
+json StuntsSection(const Booster& b) {
+  json s;
+  s["once"] = b.once;
+  s["IsGounded"] = b.IsGounded;
+  s["BigAir"] = b.BigAir;
+  s["Jump"] = b.Jump;
+  s["Highjump"] = b.Highjump;
+  s["ResetScore"] = b.ResetScore;
+  s["insideGravityZone"] = b.insideGravityZone();
+  s["pendingStores"] = b.pendingStores();
+  s["gravity"] = VectorJson(Physics::gravity());
+  return s;
+}
+
 json TrafficSection(TrafficLaneManager& tm) {
   json t;
   t["TotalAIVehicles"] = tm.TotalAIVehicles;
@@ -173,6 +190,8 @@ json BuildDump(Runtime& runtime) {
   if (GameManager* gm = GameManager::instance.get()) {
     out["player"] = PlayerSection(*gm);
     out["fuel"] = FuelSection(*gm);
+    if (SceneObject* car = gm->CurrentPlayerVehicle.get())
+      if (auto* booster = car->GetComponent<Booster>()) out["stunts"] = StuntsSection(*booster);
   }
   if (TrafficLaneManager* tm = TrafficLaneManager::Instance.get()) out["traffic"] = TrafficSection(*tm);
   return out;
