@@ -7,6 +7,7 @@
 #include "platform/vehicle/CarController.h"
 #include "scene/GameManager.h"
 #include "stunts/Booster.h"
+#include "dressing/CarDriverHandler.h"
 #include "platform/physics/Physics.h"
 #include "traffic/AICarHandlerBase.h"
 #include "traffic/TrafficLaneManager.h"
@@ -115,8 +116,17 @@ json StuntsSection(const Booster& b) {
   s["ResetScore"] = b.ResetScore;
   s["insideGravityZone"] = b.insideGravityZone();
   s["pendingStores"] = b.pendingStores();
-  s["gravity"] = VectorJson(Physics::gravity());
   return s;
+}
+
+// The driver figure's hands: the wheel grip's turn from rest and the IK switch.
+json DriverSection(const CarDriverHandler& d) {
+  json j;
+  j["IkActive"] = d.IkActive;
+  j["rotateAmount"] = d.rotateAmount;
+  if (SceneObject* grip = d.hands.get())
+    j["gripTurn"] = Quaternion::Angle(grip->node().localRotation(), d.startHandsRot);
+  return j;
 }
 
 json TrafficSection(TrafficLaneManager& tm) {
@@ -184,6 +194,7 @@ json BuildDump(Runtime& runtime) {
   out["masterVolume"] = AudioListener::volume();
   if (Scene* scene = runtime.scenes().activeScene()) out["ui"] = UISection(*scene);
   out["store"] = StoreSection();
+  out["gravity"] = VectorJson(Physics::gravity());
   out["os"] = {{"openedURLs", Application::openedURLs()},
                {"quitRequested", Application::isQuitRequested()},
                {"sleepTimeout", Screen::sleepTimeout()}};
@@ -192,6 +203,8 @@ json BuildDump(Runtime& runtime) {
     out["fuel"] = FuelSection(*gm);
     if (SceneObject* car = gm->CurrentPlayerVehicle.get())
       if (auto* booster = car->GetComponent<Booster>()) out["stunts"] = StuntsSection(*booster);
+    if (SceneObject* car = gm->CurrentPlayerVehicle.get())
+      if (auto* driver = car->GetComponentInChildren<CarDriverHandler>()) out["driver"] = DriverSection(*driver);
   }
   if (TrafficLaneManager* tm = TrafficLaneManager::Instance.get()) out["traffic"] = TrafficSection(*tm);
   return out;

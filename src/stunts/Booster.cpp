@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/core/Scene.h"
 #include "platform/core/SceneNode.h"
 #include "platform/core/SceneObject.h"
 #include "platform/core/Time.h"
@@ -165,8 +166,18 @@ void Booster::OnDestroy() {
     mPendingStores = 0;
     OffHighScore();
   }
-  // No exit comes for a car destroyed inside a gravity zone.
-  if (mInsideGravityZone) SetGravityZone(false);
+  // No exit comes for a car destroyed inside a gravity zone. A car made in its
+  // place inside the zone may have entered it already; gravity stays its way.
+  if (mInsideGravityZone && !AnotherCarInsideGravityZone()) SetGravityZone(false);
+  mInsideGravityZone = false;
+}
+
+bool Booster::AnotherCarInsideGravityZone() const {
+  Scene* scene = owner().scene();
+  if (!scene) return false;
+  for (Booster* other : scene->FindObjectsOfType<Booster>(true))
+    if (other != this && other->insideGravityZone()) return true;
+  return false;
 }
 
 }  // namespace pc

@@ -87,6 +87,7 @@ class Booster : public Component {
   void FlightStep();
   void LandingStep();
   void SetGravityZone(bool inside);
+  bool AnotherCarInsideGravityZone() const;
 
   bool mInsideGravityZone = false;
   int mPendingStores = 0;

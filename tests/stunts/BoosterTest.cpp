@@ -319,6 +319,25 @@ TEST_F(BoosterTriggerTest, ACarDestroyedInsideAGravityZoneLeavesNormalGravityBeh
   EXPECT_FLOAT_EQ(cameraRig->height(), 1.7f);
 }
 
+TEST_F(BoosterTriggerTest, ACarRecreatedInsideAGravityZoneKeepsGravityUpUntilTheLastCarGoes) {
+  BuildWithTriggers();
+  Teleport({20.0f, rest.y, 0.0f});
+  // The new car is made in the old one's place before the old one goes.
+  SceneObject& root = rt.scene().CreateObject("NewCar");
+  root.node().SetPosition({20.0f, rest.y, 0.0f});
+  CarRig::Build(root);
+  Booster& second = root.AddComponent<Booster>();
+  rt.Frames(2);
+  ASSERT_TRUE(second.insideGravityZone());
+  Destroy(car->owner());
+  rt.Frames(1);
+  EXPECT_EQ(Physics::gravity(), Booster::kZoneGravity);
+  EXPECT_FLOAT_EQ(cameraRig->height(), -1.7f);
+  Destroy(root);
+  rt.Frames(1);
+  EXPECT_EQ(Physics::gravity(), Booster::kNormalGravity);
+}
+
 TEST_F(BoosterTriggerTest, ARampTriggerAddsTenMetresASecondAlongTheMotionAndNothingToACarAtRest) {
   BuildWithTriggers();
   Teleport({0.0f, rest.y, 20.0f});
