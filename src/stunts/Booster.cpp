@@ -81,8 +81,10 @@ void Booster::Update() {
   // A frame drawn on a stopped clock (pause, the quit dialog) is no time in the
   // air: nothing moved, so nothing is measured.
   if (Time::deltaTime() <= 0.0f) return;
+  // A car without its front-left wheel has nothing to measure a flight by.
   WheelCollider* wheel = frontLeftWheel.get();
-  IsGounded = wheel && wheel->isGrounded();
+  if (!wheel) return;
+  IsGounded = wheel->isGrounded();
   if (!IsGounded)
     FlightStep();
   else if (once)
