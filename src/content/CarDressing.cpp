@@ -1,5 +1,6 @@
 #include "content/CarDressing.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/SceneNode.h"
 #include "platform/core/SceneObject.h"
+#include "platform/math/Mathf.h"
 #include "platform/math/Quaternion.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/Material.h"
@@ -93,10 +95,13 @@ void BuildDriver(SceneObject& body, const Vector3& bodySize) {
   SceneObject& grip = Node(body, "SteeringWheel", {seatX, kWheelY * k, kWheelZ * k});
   grip.node().SetLocalRotation(Quaternion::Euler(kWheelTilt, 0.0f, 0.0f));
   const float rim = kRimRadius * k, bar = 0.025f * k;
-  Look(grip, {0.0f, rim, 0.0f}, {rim * 1.4f, bar, bar}, paint.wheel);
-  Look(grip, {0.0f, -rim, 0.0f}, {rim * 1.4f, bar, bar}, paint.wheel);
-  Look(grip, {rim, 0.0f, 0.0f}, {bar, rim * 1.4f, bar}, paint.wheel);
-  Look(grip, {-rim, 0.0f, 0.0f}, {bar, rim * 1.4f, bar}, paint.wheel);
+  // An eight-sided rim.
+  const float side = 2.0f * rim * std::tan(22.5f * Mathf::Deg2Rad) + bar;
+  for (int i = 0; i < 8; ++i) {
+    const float angle = 45.0f * static_cast<float>(i);
+    const Vector3 at{rim * std::cos(angle * Mathf::Deg2Rad), rim * std::sin(angle * Mathf::Deg2Rad), 0.0f};
+    Look(grip, at, {side, bar, bar}, paint.wheel, Quaternion::Euler(0.0f, 0.0f, angle + 90.0f));
+  }
   Look(grip, Vector3::zero(), {rim * 2.0f, bar * 0.8f, bar * 0.8f}, paint.wheel);
   Look(grip, {0.0f, 0.0f, 0.1f * k}, {bar * 1.6f, bar * 1.6f, 0.2f * k}, paint.wheel);
   SceneObject& leftGrip = Node(grip, "LeftHandTarget", {-rim, 0.0f, 0.0f});
