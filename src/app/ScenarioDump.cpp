@@ -14,6 +14,9 @@
 #include "scene/GameManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/render/ParticleSystem.h"
+#include "stunts/Booster.h"
+#include "dressing/CarDriverHandler.h"
+#include "platform/physics/Physics.h"
 #include "traffic/AICarHandlerBase.h"
 #include "traffic/TrafficLaneManager.h"
 #include "traffic_vehicle/AICarHandler.h"
@@ -110,6 +113,30 @@ json FuelSection(const GameManager& gm) {
   f["refilling"] = gm.Fill_fuel_start;
   f["respawning"] = gm.respawingOnce;
   return f;
+}
+
+// The player car's stunt component: the flight under way and the bests in memory.
+json StuntsSection(const Booster& b) {
+  json s;
+  s["once"] = b.once;
+  s["IsGounded"] = b.IsGounded;
+  s["BigAir"] = b.BigAir;
+  s["Jump"] = b.Jump;
+  s["Highjump"] = b.Highjump;
+  s["ResetScore"] = b.ResetScore;
+  s["insideGravityZone"] = b.insideGravityZone();
+  s["pendingStores"] = b.pendingStores();
+  return s;
+}
+
+// The driver figure's hands: the wheel grip's turn from rest and the IK switch.
+json DriverSection(const CarDriverHandler& d) {
+  json j;
+  j["IkActive"] = d.IkActive;
+  j["rotateAmount"] = d.rotateAmount;
+  if (SceneObject* grip = d.hands.get())
+    j["gripTurn"] = Quaternion::Angle(grip->node().localRotation(), d.startHandsRot);
+  return j;
 }
 
 json TrafficSection(TrafficLaneManager& tm) {
@@ -264,12 +291,17 @@ json BuildDump(Runtime& runtime) {
   out["masterVolume"] = AudioListener::volume();
   if (Scene* scene = runtime.scenes().activeScene()) out["ui"] = UISection(*scene);
   out["store"] = StoreSection();
+  out["gravity"] = VectorJson(Physics::gravity());
   out["os"] = {{"openedURLs", Application::openedURLs()},
                {"quitRequested", Application::isQuitRequested()},
                {"sleepTimeout", Screen::sleepTimeout()}};
   if (GameManager* gm = GameManager::instance.get()) {
     out["player"] = PlayerSection(*gm);
     out["fuel"] = FuelSection(*gm);
+    if (SceneObject* car = gm->CurrentPlayerVehicle.get())
+      if (auto* booster = car->GetComponent<Booster>()) out["stunts"] = StuntsSection(*booster);
+    if (SceneObject* car = gm->CurrentPlayerVehicle.get())
+      if (auto* driver = car->GetComponentInChildren<CarDriverHandler>()) out["driver"] = DriverSection(*driver);
   }
   if (MainMenu_handler* menu = MainMenu_handler::instance.get()) {
     const int n = menu->Player_no;

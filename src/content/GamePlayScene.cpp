@@ -188,7 +188,8 @@ void BuildDrivingScreen(Scene& scene, SceneNode& canvas, GameManager& gm) {
            std::string("GameManager.ChangeControl(") + presets[i] + ")",
            Call(gm, &GameManager::ChangeControl, presets[i]));
 
-  UIPanel& best = Panel(scene, h, "HighScore", true);
+  // Hidden until a landing sets a record.
+  UIPanel& best = Panel(scene, h, "HighScore", false);
   best.GetComponent<UIRect>()->SetAnchored(kTopLeft, {360, 120}, {40, -110});
   Text(scene, best.node(), "BestHeight", "0", {0.0f, 1.0f}, {360, 50}, {}, 32);
   Text(scene, best.node(), "BestJump", "0", {0.0f, 0.0f}, {360, 50}, {}, 32);

@@ -7,6 +7,7 @@
 
 #include "content/BoxModel.h"
 #include "content/CarTable.h"
+#include "content/CarDressing.h"
 #include "content/WheelRig.h"
 #include "dressing/policeSirens.h"
 #include "platform/audio/AudioSource.h"
@@ -107,6 +108,9 @@ constexpr Color kHiVisYellow{0.95f, 0.85f, 0.05f};
 constexpr Color kCheckBlue{0.05f, 0.22f, 0.72f};
 constexpr Color kGold{0.9f, 0.7f, 0.15f};
 constexpr Color kGlass{0.1f, 0.13f, 0.18f};
+// The windows are a submesh of their own, tinted see-through, so the driver shows.
+constexpr int kGlassSlot = 1;
+constexpr Color kGlassTint{0.55f, 0.65f, 0.75f, 0.35f};
 constexpr Color kTrim{0.12f, 0.12f, 0.13f};
 constexpr Color kHeadlamp{1.0f, 0.96f, 0.82f};
 constexpr Color kTailLamp{0.75f, 0.04f, 0.04f};
@@ -190,12 +194,12 @@ RoofPlace BuildBody(BoxModel& m, const PlayerCarDef& def) {
   if (kind == BodyKind::Van) {
     const float cabLen = cabinLen * 0.22f;
     m.Box({0.0f, beltLine + cabinH * 0.5f, doorsFront - cabLen * 0.5f}, {b.x * 0.96f, cabinH, cabLen}, kGlass,
-          0, screen, 0.0f);
+          kGlassSlot, screen, 0.0f);
     m.Box({0.0f, beltLine + cabinH * 0.5f, doorsRear + (cabinLen - cabLen) * 0.5f},
           {b.x, cabinH, cabinLen - cabLen}, def.livery.doors);
   } else {
     m.Box({0.0f, beltLine + cabinH * 0.5f, (doorsFront + doorsRear) * 0.5f}, {b.x * 0.86f, cabinH, cabinLen},
-          kGlass, 0, screen, rearScreen);
+          kGlass, kGlassSlot, screen, rearScreen);
   }
   const float roofFront = doorsFront - screen, roofRear = doorsRear + rearScreen;
   const float roofTop = beltLine + cabinH + 0.05f;
@@ -313,6 +317,7 @@ BarGeometry GeometryOf(BarLayout layout) {
 struct CarLook {
   std::shared_ptr<Mesh> body;
   std::shared_ptr<Material> paint;
+  std::shared_ptr<Material> glass;
   std::shared_ptr<Mesh> lenses;
   std::vector<std::shared_ptr<Material>> lensPaint;
   std::shared_ptr<Mesh> tyre;
@@ -326,6 +331,7 @@ std::shared_ptr<CarLook> MakeLook(const PlayerCarDef& def) {
   look->roof = BuildBody(body, def);
   look->body = body.Build(std::string(def.name) + "Body");
   look->paint = std::make_shared<Material>(std::string(def.name) + "Body");
+  look->glass = std::make_shared<Material>(std::string(def.name) + "Glass", kGlassTint, ShaderKind::Transparent);
 
   // Red lens on the driver's side, blue on the other, each glowing in its own colour.
   const float w = def.rig.bodySize.x;
@@ -437,11 +443,11 @@ Template MakeCar(const PlayerCarDef& def) {
     siren.playOnAwake = false;
     root.AddComponent<policeSirens>();
 
-    // Stunts: the Booster component (ramp boosts, jump and height) joins here.
+    AddStuntAndDriver(root);
 
     Scene& scene = *root.scene();
     if (SceneNode* body = root.node().Find("Body")) {
-      body->owner().AddComponent<MeshRenderer>(look->body, look->paint);
+      body->owner().AddComponent<MeshRenderer>(look->body).SetMaterials({look->paint, look->glass});
       BuildLightBar(scene, *body, def, *look);
     }
     // The tyres ride on the wheel colliders' objects, so they spring, steer and spin with them.

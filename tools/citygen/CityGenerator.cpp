@@ -27,6 +27,10 @@ constexpr float kHandle = 0.5523f;         // cubic handle of a quarter circle, 
 constexpr float kLotInset = 4.0f;          // pavement between the kerb and a block's lot
 constexpr float kLawnLift = 0.01f;
 constexpr float kMarkingWidth = 0.15f;
+// [Units: m] Jumping ramps rise at least this high at their lip, over this many
+// metres of slope per metre of height.
+constexpr float kRampMinHeight = 3.5f;
+constexpr float kRampLengthPerHeight = 3.5f;
 
 enum class Turn { Straight, Right, Left, Back };
 
@@ -741,24 +745,39 @@ class Builder {
     }
   }
 
-  // Two stunt fields inside the ring, south of the grid, with three ramps each.
+  // Six jumping ramps on the open ground between the grid and the ring, south of
+  // the grid: two rows beside the grid's southern street, facing along it both
+  // ways, and one beside each side of the south spoke, facing along the spoke.
+  // Each stands on the grass just off the pavement with its slope toward the
+  // traffic it serves, so a driver sees it ahead and swerves onto it at speed.
+  // A car that reaches the lip at 80 km/h (with the ramp's kick) flies for two
+  // seconds and more and some 70 m, and lands on open grass: nothing stands in
+  // a ramp's flight line for 100 m beyond its lip. The seed varies only each
+  // ramp's size.
   void BuildRamps() {
+    struct Spot {
+      float x, z, yaw;
+    };
+    // The low edge of each ramp, and the way it faces.
+    const Spot spots[] = {{-200.0f, -255.0f, 90.0f}, {-60.0f, -268.0f, 270.0f}, {200.0f, -255.0f, 270.0f},
+                          {60.0f, -268.0f, 90.0f},   {-17.5f, -280.0f, 180.0f}, {17.5f, -352.0f, 0.0f}};
     int k = 0;
-    for (float cx : {-130.0f, 130.0f}) {
-      for (int r = 0; r < 3; ++r) {
-        CityRamp ramp;
-        ramp.name = "Ramp " + std::to_string(++k);
-        float x = cx + (static_cast<float>(r) - 1.0f) * 32.0f;
-        float z = -300.0f + mRandom.Range(-8.0f, 8.0f);
-        ramp.yaw = static_cast<float>(mRandom.Int(0, 4)) * 90.0f + mRandom.Range(-20.0f, 20.0f);
-        ramp.length = mRandom.Range(10.0f, 16.0f);
-        ramp.width = mRandom.Range(5.0f, 8.0f);
-        ramp.height = mRandom.Range(1.5f, 3.5f);
-        // Centre the wedge on its spot: the low edge half a length back along the yaw.
-        Vector3 forward = Quaternion::Euler(0, ramp.yaw, 0) * Vector3::forward();
-        ramp.position = Vector3{x, Layout::kGroundY, z} - forward * (ramp.length * 0.5f);
-        mMap.ramps.push_back(ramp);
-      }
+    for (const Spot& spot : spots) {
+      CityRamp ramp;
+      ramp.name = "Ramp " + std::to_string(++k);
+      // The same draws per ramp as ever, so pickups and props keep their seeds.
+      mRandom.Range(-8.0f, 8.0f);
+      mRandom.Int(0, 4);
+      mRandom.Range(-20.0f, 20.0f);
+      mRandom.Range(10.0f, 16.0f);
+      ramp.yaw = spot.yaw;
+      ramp.width = mRandom.Range(6.0f, 8.0f);
+      ramp.height = kRampMinHeight + (mRandom.Range(1.5f, 3.5f) - 1.5f) * 0.5f;
+      // A slope of about 16 degrees: steep enough to fly, gentle enough that the
+      // bumpers clear it.
+      ramp.length = ramp.height * kRampLengthPerHeight;
+      ramp.position = {spot.x, Layout::kGroundY, spot.z};
+      mMap.ramps.push_back(ramp);
     }
   }
 

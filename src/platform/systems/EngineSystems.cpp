@@ -1,5 +1,6 @@
 #include "platform/systems/EngineSystems.h"
 
+#include "platform/anim/AnimationSystem.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/input/InputSystem.h"
@@ -22,6 +23,8 @@ void AddEngineSystems(Runtime& runtime) {
   runtime.AddSystem<UISystem>();
   // Each fixed step, after FixedUpdate: the world steps and raises its contacts.
   runtime.AddSystem<PhysicsWorld>();
+  // Late frame: the figures take their pose; render, ahead of the drawing: their IK is solved.
+  runtime.AddSystem<AnimationSystem>();
   // Render: visibility events, then drawing.
   runtime.AddSystem<RenderSystem>();
   // No frame work: a fresh Screen and Application for this runtime.
