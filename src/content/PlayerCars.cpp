@@ -5,9 +5,8 @@
 #include <string>
 
 #include "content/BoxModel.h"
+#include "content/PoliceLights.h"
 #include "content/WheelRig.h"
-#include "dressing/policeSirens.h"
-#include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
@@ -67,6 +66,8 @@ struct PlayerCarDef {
   float cameraHeight;
   Livery livery;
   BodyShape shape;
+  // The light bar's flash pattern (policeSirens::vehicleID, 1 to 6).
+  int sirenPattern = 3;
 };
 
 constexpr Color kBlack{0.05f, 0.05f, 0.06f};
@@ -191,7 +192,8 @@ std::shared_ptr<CarLook> MakeLook(const PlayerCarDef& def) {
 
 // Four flares over the lenses: lights 0 and 1 red, 2 and 3 blue, the order in
 // which the siren's patterns flash them.
-void BuildLightBar(Scene& scene, SceneNode& body, const PlayerCarDef& def, const CarLook& look) {
+std::vector<LensFlare*> BuildLightBar(Scene& scene, SceneNode& body, const PlayerCarDef& def,
+                                      const CarLook& look) {
   SceneObject& bar = scene.CreateObject("LightBar", &body);
   bar.node().SetLocalPosition({0.0f, look.roof.top, look.roof.z});
   MeshRenderer& lenses = bar.AddComponent<MeshRenderer>(look.lenses);
@@ -206,13 +208,16 @@ void BuildLightBar(Scene& scene, SceneNode& body, const PlayerCarDef& def, const
                 {"Red1", -w * 0.08f, kRedLight},
                 {"Blue0", w * 0.08f, kBlueLight},
                 {"Blue1", w * 0.26f, kBlueLight}};
+  std::vector<LensFlare*> flares;
   for (const auto& l : lights) {
     SceneObject& light = scene.CreateObject(l.name, &bar.node());
     light.node().SetLocalPosition({l.x, 0.06f, 0.0f});
     LensFlare& flare = light.AddComponent<LensFlare>();
     flare.color = l.color;
     flare.brightness = kFlareBrightness;
+    flares.push_back(&flare);
   }
+  return flares;
 }
 
 // The drivable rig: the rigid body, the body box (child "Body", which also carries
@@ -226,6 +231,8 @@ CarController& BuildRig(SceneObject& root, const CarRigSettings& s) {
 
   SceneObject& shell = root.scene()->CreateObject("Body", &root.node());
   shell.SetLayer(std::string_view(s.bodyLayer));
+  // Sleeping props wake only for this collider.
+  shell.SetTag("PlayerCollider");
   shell.AddComponent<BoxCollider>().SetSize(s.bodySize);
   if (s.deformable) shell.AddComponent<DeformableBody>().SetBoxMesh(s.bodySize);
 
@@ -264,18 +271,13 @@ Template MakeCar(const PlayerCarDef& def) {
     view.SetDistance(def.cameraDistance);
     view.SetHeight(def.cameraHeight);
 
-    // The light bar's siren: its own audio source on the car.
-    AudioSource& siren = root.AddComponent<AudioSource>();
-    siren.loop = true;
-    siren.playOnAwake = false;
-    root.AddComponent<policeSirens>();
-
     // Stunts: the Booster component (ramp boosts, jump and height) joins here.
 
     Scene& scene = *root.scene();
     if (SceneNode* body = root.node().Find("Body")) {
       body->owner().AddComponent<MeshRenderer>(look->body, look->paint);
-      BuildLightBar(scene, *body, def, *look);
+      // The light bar's siren: its own audio source on the car.
+      AddPoliceLights(root, def.sirenPattern, BuildLightBar(scene, *body, def, *look));
     }
     // The tyres ride on the wheel colliders' objects, so they spring, steer and spin with them.
     for (const char* wheel : {"WheelFL", "WheelFR", "WheelRL", "WheelRR"}) {
@@ -313,9 +315,16 @@ std::vector<Template> PlayerCars::Templates() {
   const Performance pursuit{245.0f, 2200.0f, 210.0f, 1500.0f, 0.38f, DriveWheels::All};
   const Performance fourByFour{185.0f, 2500.0f, 100.0f, 1700.0f, 0.55f, DriveWheels::All};
   const PlayerCarDef cars[kCount] = {
-      {"PoliceCruiser", cruiser, saloon, 6.0f, 1.7f, {kBlack, kWhite, kWhite}, {}},
-      {"PoliceInterceptor", interceptor, pursuit, 6.5f, 1.6f, {kBlack, kWhite, kBlack}, {0.3f, 0.2f, 0.5f}},
-      {"PoliceSUV", suv, fourByFour, 7.0f, 2.2f, {kBlack, kWhite, kWhite}, {0.24f, 0.02f, 0.42f}},
+      {"PoliceCruiser", cruiser, saloon, 6.0f, 1.7f, {kBlack, kWhite, kWhite}, {}, 3},
+      {"PoliceInterceptor",
+       interceptor,
+       pursuit,
+       6.5f,
+       1.6f,
+       {kBlack, kWhite, kBlack},
+       {0.3f, 0.2f, 0.5f},
+       5},
+      {"PoliceSUV", suv, fourByFour, 7.0f, 2.2f, {kBlack, kWhite, kWhite}, {0.24f, 0.02f, 0.42f}, 6},
   };
   std::vector<Template> out;
   out.reserve(kCount);
