@@ -23,6 +23,14 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/UI.h"
 #include "promo/IAS_Manager.h"
+#include "dressing/policeSirens.h"
+#include "platform/core/Layers.h"
+#include "platform/render/Camera.h"
+#include "platform/render/LensFlare.h"
+#include "platform/render/MeshRenderer.h"
+#include "props/UnfreezeManager.h"
+#include "props/UnfreezeOnCollision.h"
+#include "platform/physics/Collider.h"
 
 namespace pc {
 
@@ -280,6 +288,91 @@ json AdsSection(AdManager& ads) {
   return a;
 }
 
+// The current siren: switched on or not, its pattern, each light's brightness,
+// active flag and timer, and its sound.
+json SirenSection(const policeSirens& s) {
+  json out;
+  out["moop_enabled"] = s.moop_enabled;
+  out["vehicleID"] = s.vehicleID;
+  out["brightness"] = s.brightness;
+  json lights = json::array();
+  for (size_t i = 0; i < s.Sirens.size(); ++i) {
+    json l;
+    const LensFlare* f = s.Sirens[i].get();
+    l["name"] = f ? f->owner().name() : "";
+    l["brightness"] = f ? f->brightness : 0.0f;
+    l["lit"] = f && f->isActiveAndEnabled() && f->brightness > 0.0f;
+    l["showing"] = f && f->owner().activeInHierarchy();
+    if (i < s.SirenTimer.size()) {
+      l["timerEnabled"] = s.SirenTimer[i].enabled();
+      l["timer"] = s.SirenTimer[i].timer();
+    }
+    lights.push_back(std::move(l));
+  }
+  out["Sirens"] = lights;
+  const AudioSource* audio = s.sirenAudio.get();
+  out["audioEnabled"] = audio && audio->enabled();
+  out["audioPlaying"] = audio && audio->isPlaying();
+  out["audioWaiting"] = audio && audio->isWaitingToPlay();
+  return out;
+}
+
+// The main camera's far plane and every layer it limits, by name.
+json CameraSection(const Camera& c) {
+  json out;
+  out["name"] = c.owner().name();
+  out["farClipPlane"] = c.farClipPlane;
+  out["layerCullSpherical"] = c.layerCullSpherical;
+  json limits = json::object();
+  for (int layer = 0; layer < Layers::kCount; ++layer) {
+    const float d = c.layerCullDistances[static_cast<size_t>(layer)];
+    if (d <= 0.0f) continue;
+    const std::string& name = Layers::LayerToName(layer);
+    limits[name.empty() ? std::to_string(layer) : name] = d;
+  }
+  out["layerCullDistances"] = limits;
+  return out;
+}
+
+// Every prop of the registry: shown, woken by the player, seen, and its body's state.
+json PropsSection(const UnfreezeManager& m) {
+  json out;
+  int shown = 0, triggered = 0, visible = 0;
+  json props = json::array();
+  for (const Ref<UnfreezeOnCollision>& ref : m.UnfreezeRigidbodies) {
+    const UnfreezeOnCollision* p = ref.get();
+    if (!p) {
+      props.push_back(nullptr);
+      continue;
+    }
+    json o;
+    o["name"] = p->owner().name();
+    o["position"] = VectorJson(p->owner().node().position());
+    o["SpawnPosition"] = VectorJson(p->SpawnPosition);
+    o["HasTriggered"] = p->HasTriggered;
+    const MeshRenderer* r = p->SelfRenderer.get();
+    o["shown"] = r && r->enabled();
+    o["visible"] = r && r->isVisible();
+    if (const Rigidbody* b = p->SelfRigidbody.get()) {
+      o["kinematic"] = b->isKinematic();
+      o["useGravity"] = b->useGravity();
+      o["frozen"] = b->constraints() == RigidbodyConstraints::FreezeAll;
+      o["sleeping"] = b->IsSleeping();
+    }
+    o["colliderEnabled"] = p->SelfCollider && p->SelfCollider->enabled();
+    shown += r && r->enabled() ? 1 : 0;
+    triggered += p->HasTriggered ? 1 : 0;
+    visible += r && r->isVisible() ? 1 : 0;
+    props.push_back(std::move(o));
+  }
+  out["count"] = m.UnfreezeRigidbodies.size();
+  out["shown"] = shown;
+  out["triggered"] = triggered;
+  out["visible"] = visible;
+  out["list"] = props;
+  return out;
+}
+
 }  // namespace
 
 json BuildDump(Runtime& runtime) {
@@ -315,6 +408,9 @@ json BuildDump(Runtime& runtime) {
   if (TrafficLaneManager* tm = TrafficLaneManager::Instance.get()) out["traffic"] = TrafficSection(*tm);
   if (IAS_Manager* promo = IAS_Manager::Instance.get()) out["promo"] = PromoSection(*promo);
   if (AdManager* ads = AdManager::instance.get()) out["ads"] = AdsSection(*ads);
+  if (policeSirens* siren = policeSirens::Instance.get()) out["siren"] = SirenSection(*siren);
+  if (Camera* camera = Camera::main()) out["camera"] = CameraSection(*camera);
+  if (UnfreezeManager* props = UnfreezeManager::Instance.get()) out["props"] = PropsSection(*props);
   return out;
 }
 

@@ -9,14 +9,20 @@
 #include "city/CityMeshBuilder.h"
 #include "content/CityNavigation.h"
 #include "content/Looks.h"
+#include "platform/core/Operations.h"
 #include "platform/core/Scene.h"
 #include "platform/core/SceneObject.h"
 #include "platform/math/Quaternion.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshBuilder.h"
 #include "platform/render/MeshRenderer.h"
+#include "props/LimitRenderDistance.h"
+#include "props/UnfreezeManager.h"
+#include "props/UnfreezeOnCollision.h"
 #include "traffic/LaneNetworkBuilder.h"
 
 #ifndef PC_ASSET_DIR_DEFAULT
@@ -29,6 +35,20 @@ namespace {
 
 constexpr float kPickupRadius = 1.5f;
 constexpr float kPickupCoinRadius = 0.6f;
+
+// [Units: kg] What a knocked prop weighs against the car.
+constexpr float kConeMass = 4.0f;
+constexpr float kBarrelMass = 25.0f;
+constexpr float kCrateMass = 15.0f;
+
+// [Units: m] How far the driving camera draws each kind of city object: the
+// blocks stay on the skyline across most of the city, small things go well
+// before they would shrink to a few pixels.
+const LayerRenderLimitData kDrawDistances[] = {
+    {"Buildings", 450.0f},
+    {"Props", 120.0f},
+    {"Pickup", 150.0f},
+};
 
 // The city's paint, one shared material per kind of surface.
 class Palette {
@@ -167,6 +187,10 @@ class PropLooks {
       if (!mesh) mesh = Standing(MeshBuilder::Box(size), size.y * 0.5f);
       obj.AddComponent<MeshRenderer>(mesh, palette.Get("Crate", {0.6f, 0.45f, 0.25f}, ShaderKind::Lit));
     }
+    // A sleeping prop: frozen until the player's car knocks it over.
+    Rigidbody& body = obj.AddComponent<Rigidbody>();
+    body.SetMass(prop.kind == "cone" ? kConeMass : prop.kind == "barrel" ? kBarrelMass : kCrateMass);
+    obj.AddComponent<UnfreezeOnCollision>();
     return obj;
   }
 
@@ -183,6 +207,14 @@ std::filesystem::path CityMapPath() {
 }
 
 MapLoadResult LoadCityMap(const std::filesystem::path& path) { return MapLoader::LoadFile(path); }
+
+void AddCityDrawDistances(SceneObject& camera) {
+  LimitRenderDistance& limits = camera.AddComponent<LimitRenderDistance>();
+  limits.RenderLimitData.assign(std::begin(kDrawDistances), std::end(kDrawDistances));
+  // Measured as a radius, so a building at the edge of the view does not come
+  // and go as the camera turns.
+  if (Camera* view = camera.GetComponent<Camera>()) view->layerCullSpherical = true;
+}
 
 CityObjects BuildCity(Scene& scene, const CityMap& map) {
   CityObjects city;
@@ -226,12 +258,23 @@ CityObjects BuildCity(Scene& scene, const CityMap& map) {
   SceneObject& props = Group(scene, root, "Props");
   PropLooks propLooks;
   for (const auto& prop : map.props) city.props.push_back(&propLooks.Add(scene, props, prop, palette));
+  // One registry for all of them; the driving scene's controller shows them at the start.
+  props.AddComponent<UnfreezeManager>().PopulateList();
 
   root.AddComponent<CityNavigation>().Use(map);
 
   city.playerStart = map.playerStart.position;
   city.playerYaw = map.playerStart.yaw;
   return city;
+}
+
+void RegisterPropOperations() {
+  Operations::Register<UnfreezeManager>(
+      "UnfreezeManager", "ShowAllPhysicalObjects",
+      [](UnfreezeManager& m, const std::string&) { m.ShowAllPhysicalObjects(); });
+  Operations::Register<UnfreezeManager>(
+      "UnfreezeManager", "HideAllPhysicalObjects",
+      [](UnfreezeManager& m, const std::string&) { m.HideAllPhysicalObjects(); });
 }
 
 }  // namespace pc

@@ -36,8 +36,9 @@ struct CityObjects {
   std::vector<SceneObject*> respawnPoints;
   // Trigger spheres on layer "Pickup" tagged "Pickup".
   std::vector<SceneObject*> pickups;
-  // Cones, barrels and crates on layer "Props", collider and renderer on their own
-  // object; no rigid body yet (the sleeping-prop component brings its own).
+  // Cones, barrels and crates on layer "Props": collider, renderer, rigid body and
+  // UnfreezeOnCollision on their own object, asleep and hidden until the
+  // UnfreezeManager on their group "Props" shows them.
   std::vector<SceneObject*> props;
   // Where the player's car starts. [Units: m, degrees]
   Vector3 playerStart;
@@ -58,5 +59,13 @@ MapLoadResult LoadCityMap(const std::filesystem::path& path = CityMapPath());
 // pickups and props; and, on the root, the navigation mesh of the drivable
 // surface (CityNavigation), active while the city is in the scene.
 CityObjects BuildCity(Scene& scene, const CityMap& map);
+
+// The city's draw distances on the driving camera (a LimitRenderDistance):
+// buildings, props and pickups each stop drawing at their own distance.
+void AddCityDrawDistances(SceneObject& camera);
+
+// The prop registry's operations by name ("UnfreezeManager",
+// "ShowAllPhysicalObjects", "HideAllPhysicalObjects") for scripted scenarios.
+void RegisterPropOperations();
 
 }  // namespace pc

@@ -9,6 +9,7 @@
 #include "content/CityContent.h"
 #include "content/Looks.h"
 #include "content/PlayerCars.h"
+#include "content/PoliceLights.h"
 #include "content/PromoBanners.h"
 #include "content/Settings.h"
 #include "content/TrafficEffects.h"
@@ -27,7 +28,6 @@
 #include "platform/vehicle/ChaseCamera.h"
 #include "platform/vehicle/OnScreenControls.h"
 #include "promo/IAS_Manager.h"
-#include "props/UnfreezeManager.h"
 #include "scene/DemoDriver.h"
 #include "scene/GameManager.h"
 #include "scene/WaterVolume.h"
@@ -304,6 +304,7 @@ void BuildWorld(Scene& scene, GameManager& gm, TrafficLaneManager& traffic, Scen
     return;
   }
   CityObjects city = BuildCity(scene, loaded.map);
+  AddCityDrawDistances(camera);
   traffic.TrafficData = {city.traffic};
   traffic.MapCount = 1;
   traffic.RoadLayer = Layers::GetMask({"Road"});
@@ -331,7 +332,6 @@ void GamePlayScene::Build(Scene& scene) {
   // stays when the drive starts without one.
   ConfigureAdManager(scene.CreateObject("AdManager").AddComponent<AdManager>());
   PromoBanners::AddManager(scene);
-  scene.CreateObject("UnfreezeManager").AddComponent<UnfreezeManager>();
   TrafficLaneManager& traffic = scene.CreateObject("TrafficLaneManager").AddComponent<TrafficLaneManager>();
   // The city's traffic: the five vehicle kinds with their damage effects, and the
   // player's siren, which they make way for.
@@ -375,6 +375,8 @@ void GamePlayScene::Build(Scene& scene) {
 void GamePlayScene::Register(SceneManager& scenes) {
   scenes.Register(kName, &GamePlayScene::Build);
   PromoBanners::RegisterOperations();
+  RegisterPoliceLightOperations();
+  RegisterPropOperations();
 
   using Op = void (GameManager::*)();
   const std::pair<const char*, Op> plain[] = {

@@ -40,8 +40,6 @@ namespace {
 constexpr float kClickLength = 0.12f;
 // [Units: deg/s] how fast the turntable turns the car on show.
 constexpr float kTurntableSpeed = 12.0f;
-// [Units: s] each half of the light bar's red-blue flash.
-constexpr float kFlashHalfPeriod = 0.22f;
 
 // Turns its object about the vertical axis on the game clock.
 class Turntable : public Component {
@@ -51,39 +49,6 @@ class Turntable : public Component {
     node().SetLocalRotation(node().localRotation() *
                             Quaternion::Euler(0.0f, degreesPerSecond * Time::deltaTime(), 0.0f));
   }
-};
-
-// A display car's light bar in the showroom: red and blue take turns, with no
-// siren sound.
-class ShowroomLightBar : public Component {
- public:
-  void Start() override {
-    for (LensFlare* flare : owner().GetComponentsInChildren<LensFlare>(true)) {
-      const bool red = flare->owner().name().rfind("Red", 0) == 0;
-      (red ? mRed : mBlue).emplace_back(*flare);
-      mBrightness = flare->brightness;
-    }
-    Apply();
-  }
-  void Update() override {
-    mClock += Time::deltaTime();
-    if (mClock < kFlashHalfPeriod) return;
-    mClock = 0.0f;
-    mRedLit = !mRedLit;
-    Apply();
-  }
-
- private:
-  void Apply() {
-    for (Ref<LensFlare>& f : mRed)
-      if (f) f->brightness = mRedLit ? mBrightness : 0.0f;
-    for (Ref<LensFlare>& f : mBlue)
-      if (f) f->brightness = mRedLit ? 0.0f : mBrightness;
-  }
-  std::vector<Ref<LensFlare>> mRed, mBlue;
-  float mBrightness = 0.5f;
-  float mClock = 0.0f;
-  bool mRedLit = true;
 };
 
 // Keyboard shortcuts of the desktop build for the menu's controls: Enter plays,
@@ -348,7 +313,6 @@ void GarageScene::Build(Scene& scene) {
   int index = 0;
   for (const Template& car : PlayerCars::DisplayTemplates()) {
     SceneObject& shown = Instantiate(car, Vector3::zero(), Quaternion::identity(), &turntable);
-    shown.AddComponent<ShowroomLightBar>();
     // The menu shows the stored car when it wakes; until then only car 0.
     shown.SetActive(index++ == 0);
     menu.cars.emplace_back(shown);

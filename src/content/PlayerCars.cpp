@@ -8,6 +8,7 @@
 #include "content/BoxModel.h"
 #include "content/CarTable.h"
 #include "content/CarDressing.h"
+#include "content/PoliceLights.h"
 #include "content/WheelRig.h"
 #include "dressing/policeSirens.h"
 #include "platform/audio/AudioSource.h"
@@ -68,6 +69,18 @@ enum class BarLayout {
   // A wide bar on a raised frame, for tall vehicles.
   Wide,
 };
+
+// The light bar's flash pattern by its layout (policeSirens::vehicleID, 1 to 6).
+int SirenPatternOf(BarLayout bar) {
+  switch (bar) {
+    case BarLayout::Full: return 3;
+    case BarLayout::Compact: return 1;
+    case BarLayout::Pods: return 6;
+    case BarLayout::Slim: return 5;
+    case BarLayout::Wide: return 4;
+  }
+  return 3;
+}
 
 // How a car drives: what its engine, brakes and body give on the road. The
 // figures each car reaches on a flat straight are in the README.
@@ -361,7 +374,8 @@ std::shared_ptr<CarLook> MakeLook(const PlayerCarDef& def) {
 
 // Four flares over the lenses: lights 0 and 1 red, 2 and 3 blue, the order in
 // which the siren's patterns flash them.
-void BuildLightBar(Scene& scene, SceneNode& body, const PlayerCarDef& def, const CarLook& look) {
+std::vector<LensFlare*> BuildLightBar(Scene& scene, SceneNode& body, const PlayerCarDef& def,
+                                      const CarLook& look) {
   SceneObject& bar = scene.CreateObject("LightBar", &body);
   bar.node().SetLocalPosition({0.0f, look.roof.top, look.roof.z});
   MeshRenderer& lenses = bar.AddComponent<MeshRenderer>(look.lenses);
@@ -373,13 +387,16 @@ void BuildLightBar(Scene& scene, SceneNode& body, const PlayerCarDef& def, const
     const char* name;
     Color color;
   } lights[] = {{"Red0", kRedLight}, {"Red1", kRedLight}, {"Blue0", kBlueLight}, {"Blue1", kBlueLight}};
+  std::vector<LensFlare*> flares;
   for (int i = 0; i < 4; ++i) {
     SceneObject& light = scene.CreateObject(lights[i].name, &bar.node());
     light.node().SetLocalPosition({w * g.lightX[i], g.lensHeight * 0.6f, 0.0f});
     LensFlare& flare = light.AddComponent<LensFlare>();
     flare.color = lights[i].color;
     flare.brightness = kFlareBrightness;
+    flares.push_back(&flare);
   }
+  return flares;
 }
 
 WheelRigSettings WheelsOf(const CarRigSettings& s, float grip) {
@@ -411,6 +428,8 @@ CarController& BuildRig(SceneObject& root, const CarRigSettings& s, float grip) 
 
   SceneObject& shell = root.scene()->CreateObject("Body", &root.node());
   shell.SetLayer(std::string_view(s.bodyLayer));
+  // Sleeping props wake only for this collider.
+  shell.SetTag("PlayerCollider");
   shell.AddComponent<BoxCollider>().SetSize(s.bodySize);
   if (s.deformable) shell.AddComponent<DeformableBody>().SetBoxMesh(s.bodySize);
 
@@ -437,18 +456,13 @@ Template MakeCar(const PlayerCarDef& def) {
     view.SetDistance(def.cameraDistance);
     view.SetHeight(def.cameraHeight);
 
-    // The light bar's siren: its own audio source on the car.
-    AudioSource& siren = root.AddComponent<AudioSource>();
-    siren.loop = true;
-    siren.playOnAwake = false;
-    root.AddComponent<policeSirens>();
-
     AddStuntAndDriver(root);
 
     Scene& scene = *root.scene();
     if (SceneNode* body = root.node().Find("Body")) {
       body->owner().AddComponent<MeshRenderer>(look->body).SetMaterials({look->paint, look->glass});
-      BuildLightBar(scene, *body, def, *look);
+      // The light bar's siren: its own audio source and flash pattern on the car.
+      AddPoliceLights(root, SirenPatternOf(def.bar), BuildLightBar(scene, *body, def, *look));
     }
     // The tyres ride on the wheel colliders' objects, so they spring, steer and spin with them.
     for (const char* wheel : {"WheelFL", "WheelFR", "WheelRL", "WheelRR"}) {
@@ -475,7 +489,7 @@ Template MakeDisplayCar(const PlayerCarDef& def) {
     SceneObject& body = scene.CreateObject("Body", &root.node());
     body.node().SetLocalPosition({0.0f, lift, 0.0f});
     body.AddComponent<MeshRenderer>(look->body, look->paint);
-    BuildLightBar(scene, body.node(), def, *look);
+    const std::vector<LensFlare*> lights = BuildLightBar(scene, body.node(), def, *look);
     const WheelRigSettings wheels = WheelsOf(s, 1.0f);
     for (size_t i = 0; i < wheels.mounts.size(); ++i) {
       SceneObject& tyre = scene.CreateObject(std::string(WheelRig::kNames[i]) + "Model", &root.node());
@@ -483,7 +497,8 @@ Template MakeDisplayCar(const PlayerCarDef& def) {
       tyre.node().SetLocalPosition({wheels.mounts[i].x + side * kTyreOut, s.wheelRadius, wheels.mounts[i].z});
       tyre.AddComponent<MeshRenderer>(look->tyre, look->rubber);
     }
-    root.AddComponent<policeSirens>();
+    // In the showroom the lights flash and the siren stays silent.
+    AddPoliceLights(root, SirenPatternOf(def.bar), lights);
   });
 }
 

@@ -25,7 +25,8 @@ class PlayerCars {
   //   - "Body/LightBar": the red and blue lenses (a full bar, a compact one, two
   //     corner pods, a slim low bar or a wide bar on a frame), with four LensFlare lights
   //     "Red0", "Red1", "Blue0", "Blue1" in the order the siren's patterns
-  //     flash them, lit at brightness 0.5,
+  //     flash them (AddPoliceLights: each car its own pattern, the siren's
+  //     sound on the car), all lit at the start,
   //   - "<wheel>Model" under each wheel collider: the tyre with rim and spoke,
   //     drawn at the wheel's pose.
   static std::vector<Template> Templates();

@@ -7,6 +7,7 @@
 #include "GarageFixture.h"
 #include "content/CarTable.h"
 #include "content/PlayerCars.h"
+#include "dressing/policeSirens.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/os/Application.h"
 #include "platform/render/LensFlare.h"
@@ -66,11 +67,18 @@ TEST_F(GarageTest, EachDisplayCarFlashesItsLightBarWithoutASound) {
     SceneObject& car = *menu->cars[static_cast<size_t>(i)];
     std::vector<LensFlare*> flares = car.GetComponentsInChildren<LensFlare>();
     ASSERT_EQ(flares.size(), 4u);
-    const float redBefore = flares[0]->brightness, blueBefore = flares[2]->brightness;
-    EXPECT_NE(redBefore > 0.0f, blueBefore > 0.0f) << "red and blue take turns";
-    rt.Seconds(0.3f);
-    EXPECT_NE(flares[0]->brightness > 0.0f, redBefore > 0.0f) << "and change over";
-    EXPECT_TRUE(car.GetComponentsInChildren<AudioSource>(true).empty());
+    ASSERT_NE(car.GetComponent<policeSirens>(), nullptr);
+    // The siren's pattern switches the lights on and off within a second.
+    std::vector<float> before;
+    for (LensFlare* f : flares) before.push_back(f->brightness);
+    bool changed = false;
+    for (int frame = 0; frame < 50 && !changed; ++frame) {
+      rt.Frames(1);
+      for (size_t k = 0; k < flares.size(); ++k) changed |= flares[k]->brightness != before[k];
+    }
+    EXPECT_TRUE(changed) << "the light bar flashes";
+    for (AudioSource* s : car.GetComponentsInChildren<AudioSource>(true))
+      EXPECT_FALSE(s->isPlaying() || s->isWaitingToPlay()) << "the siren stays silent in the garage";
   }
   for (AudioSource* s : audio->ActiveSources()) EXPECT_EQ(s->owner().name(), "MainMenu_handler");
 }

@@ -157,13 +157,18 @@ void GlBillboards::DrawParticles(const Camera& camera, const RenderFrame& frame,
 
 void GlBillboards::UpdateFlareGlow() {
   const float dt = Time::deltaTime();
+  // A glow fades over the frames drawn one after another; after frames that
+  // were not drawn (screenshots of a headless run) it shows its brightness as it is.
+  const long long frame = Time::frameCount();
+  const bool consecutive = frame == mGlowFrame + 1;
+  mGlowFrame = frame;
   std::unordered_map<const LensFlare*, float> next;
   for (LensFlare* f : RenderSystem::lensFlares()) {
     if (!f) continue;
     const bool live = f->isActiveAndEnabled() && !f->owner().destroying();
     const float target = live ? std::max(f->brightness, 0.0f) : 0.0f;
     auto it = mFlareGlow.find(f);
-    float glow = it != mFlareGlow.end() ? it->second : target;
+    float glow = it != mFlareGlow.end() && consecutive ? it->second : target;
     const float step = std::max(f->fadeSpeed, 0.0f) * dt;
     glow = f->fadeSpeed <= 0.0f
                ? target

@@ -61,6 +61,7 @@ class GlBillboards {
   GLuint mParticleVao = 0, mParticleVbo = 0;
   GLuint mFlareVao = 0, mFlareVbo = 0;
   std::unordered_map<const LensFlare*, float> mFlareGlow;
+  long long mGlowFrame = -2;  // the frame of the last UpdateFlareGlow
   std::vector<ParticleBillboard> mBillboards;
   std::vector<ParticleInstance> mParticleData;
   std::vector<FlareInstance> mFlareData;
