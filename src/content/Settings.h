@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "traffic/TrafficEnums.h"
 
 namespace pc {
 
@@ -39,6 +42,11 @@ struct Settings {
   std::string adRewardedVehicleId = "tolvik-rewarded-vehicle-patrolcity";
   // "1": the player's car drives itself through the city (the headless demo).
   std::string demoDriver = "0";
+  // How the city's traffic reacts when the player crashes into it, by name:
+  // "NothingIgnoreCollisions" (stays on its lane), "StopBecomePhysical" (stops as
+  // a wreck with its hazard lights on) or "SmartAIDynamicallyRejoin" (knocked
+  // off its lane, then drives itself back).
+  std::string trafficActionWhenHit = "SmartAIDynamicallyRejoin";
 
   // The settings of this run: the defaults until Load or Use changes them.
   static const Settings& Current();
@@ -55,6 +63,9 @@ struct Settings {
   static SettingsReadResult Load(const std::filesystem::path& path);
   // The same for text already in memory; the Current() settings are not touched.
   static SettingsReadResult Parse(std::string_view text);
+
+  // The reaction a trafficActionWhenHit value names; nothing for any other text.
+  static std::optional<ActionWhenHit> ParseActionWhenHit(std::string_view name);
 };
 
 struct SettingsReadResult {
