@@ -13,6 +13,7 @@
 #include "content/Settings.h"
 #include "platform/core/Random.h"
 #include "platform/core/Template.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collision.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/ParticleSystem.h"
@@ -196,6 +197,40 @@ TEST_F(GamePlayCrash, TwentyRamsAtFortyToSixtyKmhAllDealDamageAndThrowSparksByTh
   EXPECT_EQ(slowSparks, 0);
   EXPECT_EQ(knockedOff, 20);
   EXPECT_LT(worstError, 0.15f) << "the contact reports the speed at which they met";
+}
+
+TEST_F(GamePlayCrash, TheSettingsChooseAnotherReactionAndRejectANameThatIsNone) {
+  Settings saved = Settings::Current();
+  EXPECT_FALSE(Settings::Parse("trafficActionWhenHit = Explode\n").ok());
+  SettingsReadResult read = Settings::Parse("trafficActionWhenHit = StopBecomePhysical\n");
+  ASSERT_TRUE(read.ok());
+  Settings::Use(read.settings);
+  StartCity();
+  EXPECT_EQ(traffic->TrafficActionWhenHit, ActionWhenHit::StopBecomePhysical);
+  Settings::Use(saved);
+}
+
+TEST_F(GamePlayCrash, SmokeAndFireOfEveryKindStartOnTopOfItsBodyOverItsFrontHalf) {
+  StartCity();
+  for (int id = 0; id < traffic->TotalAIVehicles; ++id) {
+    AICarHandler& handler = Handler(id);
+    SceneObject& vehicle = *Car(id).VehicleObj;
+    SCOPED_TRACE(vehicle.name());
+    if (vehicle.node().position().y < -100.0f) continue;  // parked under the map
+    handler.DamageVehicle(30.0f);
+    ASSERT_TRUE(handler.SmokeParticles);
+    const Vector3 smoke = vehicle.node().InverseTransformPoint(handler.SmokeParticles->node().position());
+    // The body collider's top, in the vehicle's space.
+    SceneNode& shell = *vehicle.node().GetChild(0);
+    const BoxCollider& box = *shell.owner().GetComponent<BoxCollider>();
+    const float top = shell.localPosition().y + box.center().y + box.size().y * 0.5f;
+    EXPECT_GT(smoke.y, top * 0.55f) << "on the body, not under it";
+    EXPECT_LE(smoke.y, top + 0.01f);
+    EXPECT_GT(smoke.z, 0.0f) << "over the engine";
+    handler.DamageVehicle(80.0f);
+    ASSERT_TRUE(handler.FireParticles);
+    EXPECT_GT(handler.FireParticles->node().position().y, handler.SmokeParticles->node().position().y);
+  }
 }
 
 }  // namespace
