@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ads/AdManager.h"
@@ -18,6 +19,7 @@
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/Operations.h"
 #include "platform/physics/Collider.h"
 #include "platform/ui/UIButton.h"
@@ -337,6 +339,16 @@ void GamePlayScene::Build(Scene& scene) {
   // player's siren, which they make way for.
   TrafficTemplates::ApplyTo(traffic);
   TrafficEffects::ApplyTo(traffic);
+  // A crash knocks a vehicle off its lane and it drives itself back, unless the
+  // settings choose another reaction.
+  const std::string& reaction = Settings::Current().trafficActionWhenHit;
+  if (std::optional<ActionWhenHit> action = Settings::ParseActionWhenHit(reaction)) {
+    traffic.TrafficActionWhenHit = *action;
+  } else {
+    Log::Error("Settings: unknown trafficActionWhenHit '" + reaction +
+               "'; the traffic uses SmartAIDynamicallyRejoin");
+    traffic.TrafficActionWhenHit = ActionWhenHit::SmartAIDynamicallyRejoin;
+  }
   // F3 shows the traffic's lanes, calculation modes, blockages and ray casts.
   scene.CreateObject("TrafficDebugView").AddComponent<TrafficDebugView>();
 

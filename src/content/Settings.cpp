@@ -49,6 +49,7 @@ std::string* Field(Settings& s, std::string_view key) {
   if (key == "adFillRate") return &s.adFillRate;
   if (key == "adFailureRate") return &s.adFailureRate;
   if (key == "adVideoSeconds") return &s.adVideoSeconds;
+  if (key == "trafficActionWhenHit") return &s.trafficActionWhenHit;
   return nullptr;
 }
 
@@ -141,9 +142,23 @@ SettingsReadResult Settings::Parse(std::string_view text) {
       result.errors.push_back("line " + std::to_string(lineNo) + ": " + why);
       continue;
     }
+    if (key == "trafficActionWhenHit" && !ParseActionWhenHit(value)) {
+      result.errors.push_back("line " + std::to_string(lineNo) +
+                              ": 'trafficActionWhenHit' must be NothingIgnoreCollisions, StopBecomePhysical "
+                              "or SmartAIDynamicallyRejoin, not '" +
+                              std::string(value) + "'");
+      continue;
+    }
     *field = std::string(value);
   }
   return result;
+}
+
+std::optional<ActionWhenHit> Settings::ParseActionWhenHit(std::string_view name) {
+  if (name == "NothingIgnoreCollisions") return ActionWhenHit::NothingIgnoreCollisions;
+  if (name == "StopBecomePhysical") return ActionWhenHit::StopBecomePhysical;
+  if (name == "SmartAIDynamicallyRejoin") return ActionWhenHit::SmartAIDynamicallyRejoin;
+  return std::nullopt;
 }
 
 SettingsReadResult Settings::Load(const std::filesystem::path& path) {

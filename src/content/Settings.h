@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "traffic/TrafficEnums.h"
 
 namespace pc {
 
@@ -59,6 +62,11 @@ struct Settings {
   std::string adVideoSeconds = "5";
   // "1": the player's car drives itself through the city (the headless demo).
   std::string demoDriver = "0";
+  // How the city's traffic reacts when the player crashes into it, by name:
+  // "NothingIgnoreCollisions" (stays on its lane), "StopBecomePhysical" (stops as
+  // a wreck with its hazard lights on) or "SmartAIDynamicallyRejoin" (knocked
+  // off its lane, then drives itself back).
+  std::string trafficActionWhenHit = "SmartAIDynamicallyRejoin";
 
   // The settings of this run: the defaults until Load or Use changes them.
   static const Settings& Current();
@@ -81,6 +89,8 @@ struct Settings {
   static std::string CheckValue(std::string_view key, std::string_view value);
   // A number setting as a float, or `fallback` when it does not parse.
   static float Number(const std::string& value, float fallback);
+  // The reaction a trafficActionWhenHit value names; nothing for any other text.
+  static std::optional<ActionWhenHit> ParseActionWhenHit(std::string_view name);
 };
 
 struct SettingsReadResult {

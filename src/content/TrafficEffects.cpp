@@ -29,28 +29,31 @@ Template TrafficEffects::Sparks() {
     ps.main.duration = 0.3f;
     ps.main.loop = false;
     ps.main.playOnAwake = false;
-    ps.main.startLifetime = 0.4f;
-    ps.main.startSpeed = 7.0f;
-    ps.main.startSize = 0.12f;
-    ps.main.startColor = Color(1.0f, 0.85f, 0.35f, 1.0f);
+    // A shower of hot yellow flecks, large enough to read from the chase camera.
+    ps.main.startLifetime = 0.6f;
+    ps.main.startSpeed = 6.0f;
+    ps.main.startSize = 0.22f;
+    ps.main.startColor = Color(1.0f, 0.88f, 0.3f, 1.0f);
     ps.main.gravityModifier = 1.0f;
-    ps.main.maxParticles = 60;
+    ps.main.maxParticles = 80;
     ps.emission.rateOverTime = 0.0f;
-    ps.emission.bursts = {{0.0f, 25}};
-    ps.shape.angle = 60.0f;
-    ps.shape.radius = 0.1f;
+    ps.emission.bursts = {{0.0f, 50}};
+    ps.shape.angle = 90.0f;
+    ps.shape.radius = 0.2f;
   });
 }
 
 Template TrafficEffects::Smoke() {
   return Template("VehicleSmoke", [](SceneObject& root) {
     ParticleSystem& ps = Effect(root);
-    ps.main.startLifetime = 3.5f;
-    ps.main.startSpeed = 1.5f;
-    ps.main.startSize = 1.6f;
+    // Few but large, long-lived puffs: a lightly damaged car emits under one a
+    // second and still trails a plume from its bonnet.
+    ps.main.startLifetime = 6.0f;
+    ps.main.startSpeed = 2.0f;
+    ps.main.startSize = 2.6f;
     ps.main.startColor = Color::white();
-    ps.main.gravityModifier = -0.03f;
-    ps.main.maxParticles = 40;
+    ps.main.gravityModifier = -0.05f;
+    ps.main.maxParticles = 60;
     ps.emission.rateOverTime = 0.0f;
     ps.shape.angle = 12.0f;
     ps.shape.radius = 0.4f;

@@ -269,6 +269,29 @@ SceneObject& HazardLights(Scene& scene, SceneNode& parent, const char* name, con
   return lights;
 }
 
+// The top of the body over the engine, in the vehicle's space: the bonnet of a
+// car, the cab roof of a lorry, the roof of a van or bus over its front. [Units: m]
+Vector3 EnginePoint(const VehicleKind& k) {
+  const float half = k.body.z * 0.5f;
+  const float bodyTop = k.clearance + k.body.y;
+  switch (k.shape) {
+    case Shape::Hatchback:
+    case Shape::Saloon: {
+      const float screen = k.topZ + k.top.z * 0.5f;
+      return {0.0f, bodyTop, (screen + half) * 0.5f};
+    }
+    case Shape::Lorry: {
+      // As BuildBody lays out the cab.
+      const float cabRear = k.topZ + k.top.z * 0.5f + 0.25f;
+      return {0.0f, bodyTop + k.top.y * 0.72f, (cabRear + half) * 0.5f};
+    }
+    case Shape::Van:
+    case Shape::Bus:
+      break;
+  }
+  return {0.0f, bodyTop + k.top.y, half - 1.2f};
+}
+
 void BuildVehicle(SceneObject& root, const VehicleKind& k, const KindLook& look) {
   Scene& scene = *root.scene();
   // [Units: m] Height of the centre of mass over the road: the collider's centre, lowered.
@@ -323,6 +346,9 @@ void BuildVehicle(SceneObject& root, const VehicleKind& k, const KindLook& look)
   horn.playOnAwake = false;
   horn.spatialBlend = 1.0f;
   handler.BurningAudioSource = TrafficEffects::AddBurningSound(root);
+  // Smoke rises from the engine and the fire burns just over it, on top of the body.
+  handler.SmokeLocalPosition = EnginePoint(k);
+  handler.FireLocalPosition = EnginePoint(k) + Vector3{0.0f, 0.15f, 0.0f};
 
   handler.Config.ForwardStiffness = 1.0f;
   handler.Config.SidewaysStiffness = 1.0f;

@@ -117,6 +117,10 @@ class AICarHandler : public AICarHandlerBase {
   Ref<ParticleSystem> FireParticles;
   Ref<ParticleSystem> FireEmission;
   Ref<SceneObject> Explosion;
+  // Template: where smoke and fire start, in the vehicle's space [Units: m]. A
+  // vehicle kind puts them over its engine, where they can be seen.
+  Vector3 SmokeLocalPosition;
+  Vector3 FireLocalPosition{0.0f, 1.5f, 0.0f};
   // Template: the body renderer, may be absent.
   Ref<MeshRenderer> VehicleBodyRenderer;
   // The body's materials as Setup found them.

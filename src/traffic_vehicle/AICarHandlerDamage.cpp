@@ -70,7 +70,7 @@ void AICarHandler::UpdateVehicleStatus() {
 
   if (VehicleHealth <= kSmokeHealth && manager->SmokeParticlesTemplate.valid()) {
     if (!mSmokeObject) {
-      mSmokeObject = MakeEffect(manager->SmokeParticlesTemplate, Vector3::zero(), {-90.0f, 0.0f, 0.0f});
+      mSmokeObject = MakeEffect(manager->SmokeParticlesTemplate, SmokeLocalPosition, {-90.0f, 0.0f, 0.0f});
       SmokeParticles = ParticlesOf(*mSmokeObject);
       SmokeEmission = SmokeParticles;
       SmokeMain = SmokeParticles;
@@ -83,7 +83,7 @@ void AICarHandler::UpdateVehicleStatus() {
 
   if (VehicleHealth <= kFireHealth && manager->FireParticlesTemplate.valid()) {
     if (!mFireObject) {
-      mFireObject = MakeEffect(manager->FireParticlesTemplate, {0.0f, 1.5f, 0.0f}, {-90.0f, 0.0f, 0.0f});
+      mFireObject = MakeEffect(manager->FireParticlesTemplate, FireLocalPosition, {-90.0f, 0.0f, 0.0f});
       FireParticles = ParticlesOf(*mFireObject);
       FireEmission = FireParticles;
     }

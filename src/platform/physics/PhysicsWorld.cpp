@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "platform/core/Log.h"
+#include "platform/core/Time.h"
 #include "platform/physics/internal/WorldImpl.h"
 
 namespace pc {
@@ -29,6 +30,10 @@ PhysicsWorld& PhysicsWorld::Ensure() {
 
 PhysicsWorld* PhysicsWorld::Current() {
   return gWorld;
+}
+
+void PhysicsWorld::OnStartOfFrame() {
+  mImpl->BeginFrame(Time::time());
 }
 
 void PhysicsWorld::OnFixedStep(float dt) {

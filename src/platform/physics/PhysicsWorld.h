@@ -26,6 +26,7 @@ class PhysicsWorld : public EngineSystem {
   // Null when the current runtime has no world (or there is no runtime).
   static PhysicsWorld* Current();
 
+  void OnStartOfFrame() override;
   void OnFixedStep(float dt) override;
 
   Vector3 gravity() const;

@@ -193,5 +193,43 @@ TEST_F(CollisionTest, ACallbackMayDestroyOrDisableWhatItTouches) {
   EXPECT_EQ(world().rigidbodyCount(), 1);
 }
 
+// Traffic rides its lanes as kinematic bodies moved once a frame, and the display
+// rate need not match the 50 Hz steps: a contact still reports the speed at which
+// the two met, whatever the frame rate.
+TEST(KinematicContactSpeed, AKinematicBodyMovedEachFrameMeetsAtItsTrueSpeedAtAnyFrameRate) {
+  for (float fps : {50.0f, 60.0f, 30.0f, 144.0f, 75.0f}) {
+    for (float start : {0.0f, 0.13f, 0.31f}) {
+      SCOPED_TRACE(testing::Message() << fps << " fps, starting " << start << " m back");
+      test::HeadlessRuntime rt;
+      rt.Load("Physics", [](Scene&) {});
+      Scene& s = rt.scene();
+      SceneObject& ground = s.CreateObject("Ground");
+      ground.node().SetPosition({0, -0.5f, 0});
+      ground.AddComponent<BoxCollider>().SetSize({400, 1, 400});
+      SceneObject& target = s.CreateObject("Player");
+      target.node().SetPosition({0, 0.5f, 0});
+      target.AddComponent<BoxCollider>().SetSize({1, 1, 1});
+      target.AddComponent<Rigidbody>().SetMass(1.0f);
+      auto& log = target.AddComponent<ContactLog>();
+      SceneObject& lorry = s.CreateObject("Lorry");
+      lorry.node().SetPosition({-6.0f - start, 0.6f, 0});
+      lorry.AddComponent<BoxCollider>().SetSize({2, 1, 1});
+      Rigidbody& body = lorry.AddComponent<Rigidbody>();
+      body.SetKinematic(true);
+      body.SetUseGravity(false);
+      rt.Frames(10, 1.0f / fps);  // the box settles
+      log.enters.clear();
+      constexpr float kSpeed = 15.0f;
+      for (int frame = 0; frame < 200 && log.enters.empty(); ++frame) {
+        lorry.node().SetPosition(lorry.node().position() + Vector3(kSpeed / fps, 0, 0));
+        rt.Frames(1, 1.0f / fps);
+      }
+      std::erase_if(log.enters, [](const ContactLog::Enter& e) { return e.other != "Lorry"; });
+      ASSERT_FALSE(log.enters.empty());
+      EXPECT_NEAR(log.enters[0].relativeVelocity.x, kSpeed, kSpeed * 0.05f);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pc

@@ -114,6 +114,10 @@ struct BodyState {
   // Velocity and centre of mass as the step began (collision reports, sweeps).
   Vector3 stepVelocity;
   btVector3 stepStart{0, 0, 0};
+  // Kinematic: moved by frame code (Update) since the last step, and whether its
+  // velocity comes from such moves.
+  bool movedInFrame = false;
+  bool framePaced = false;
 };
 
 struct WheelState {
@@ -177,6 +181,8 @@ class WorldImpl {
   void RemoveWheel(WheelCollider& w);
 
   void Step(float dt);
+  // The scaled game clock at the start of a frame. [Units: s]
+  void BeginFrame(double clock);
   // Structure changes (colliders and bodies joining, leaving, changing) apply at
   // once; moved nodes at the next step, or now with this.
   void SyncTransforms();
@@ -288,6 +294,9 @@ class WorldImpl {
   uint64_t mCastCount = 0;
   long long mStepCount = 0;
   float mLastDt = 0.02f;
+  // [Units: s] The frame clock now, and in the frame of the last step (below 0: no step yet).
+  double mFrameClock = 0.0;
+  double mStepFrameClock = -1.0;
   bool mStructureDirty = false;
   bool mMatrixDirty = false;
   int mInsertsSinceOptimize = 0;

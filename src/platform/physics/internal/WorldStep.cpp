@@ -155,7 +155,19 @@ void WorldImpl::SyncPoses(float dt) {
   }
 }
 
+void WorldImpl::BeginFrame(double clock) {
+  mFrameClock = clock;
+  // Moves made since the last step's write-back were made by frame code.
+  for (auto& b : mBodies)
+    if (b->kinematic && PoseStamp(b->rigidbody->node()) != b->poseStamp) b->movedInFrame = true;
+}
+
 void WorldImpl::PrepareBodies(float dt) {
+  // Game code moves kinematic bodies once a frame, and frames and steps need not
+  // line up (a 60 Hz display over 50 Hz steps): the move a step sees was made
+  // over the frames since the last step, not over one step.
+  const double elapsed = mStepFrameClock < 0.0 ? dt : mFrameClock - mStepFrameClock;
+  mStepFrameClock = mFrameClock;
   int iterations = 0;
   btVector3 gravity = ToBt(mGravity);
   for (auto& owned : mBodies) {
@@ -167,7 +179,18 @@ void WorldImpl::PrepareBodies(float dt) {
       btVector3 linear, angular;
       btTransformUtil::calculateVelocity(body.getInterpolationWorldTransform(), body.getWorldTransform(), dt,
                                          linear, angular);
-      b.stepVelocity = FromBt(linear);
+      // Its velocity as it met things: the move over the time it took. A move
+      // made in frame code took the frames since the last step; a second step
+      // in the same frame sees no new move, and the body goes on as it went.
+      const bool frameMove = b.movedInFrame;
+      b.movedInFrame = false;
+      if (frameMove) {
+        b.stepVelocity = FromBt(linear) * (elapsed > 1e-6 ? static_cast<float>(dt / elapsed) : 1.0f);
+        b.framePaced = true;
+      } else if (!b.framePaced || elapsed > 1e-6) {
+        b.stepVelocity = FromBt(linear);
+        b.framePaced = false;
+      }
       continue;
     }
     if (!body.isActive()) {
