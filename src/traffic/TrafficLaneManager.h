@@ -180,7 +180,8 @@ class TrafficLaneManager : public Component {
   // Where no lane towards the kerb is free, a yielding vehicle slows (or, from a
   // standstill, speeds up) to this fraction of the cruising speed...
   static constexpr float kSirenYieldCrawl = 0.3f;
-  // [Units: m] ...and edges this far towards the kerb side of its lane,
+  // [Units: m] ...and edges this far towards the kerb side of its lane (half as
+  // far beside a taken lane),
   static constexpr float kSirenYieldAside = 1.0f;
   // [Units: m/s] at this pace; afterwards the offset blends out as a lane change's does.
   static constexpr float kSirenYieldAsidePace = 1.5f;

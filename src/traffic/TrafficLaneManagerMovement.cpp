@@ -398,12 +398,14 @@ bool TrafficLaneManager::YieldToSiren(RecordCursor& At, float DeltaTime) {
   AIVehicleLaneData* rec = At.record;
   // A lane change blends its offset out while the vehicle drives on; a vehicle
   // crawling for the siren edges over towards the kerb instead, on the right
-  // of its lane (lane 0 is the kerb lane).
+  // of its lane (lane 0 is the kerb lane). Beside a taken lane it keeps half
+  // that distance, clear of the vehicles there.
   if (car.IsChangingLane && car.IsYieldingToSiren) {
     const Vector3 right = At.lane->Bezier->GetDirection(rec->VehicleProgress) * Vector3::right();
     const Vector3 kerbward = Vector3{right.x, 0.0f, right.z}.normalized();
-    car.LaneChangePositionOffset = Vector3::MoveTowards(
-        car.LaneChangePositionOffset, kerbward * kSirenYieldAside, kSirenYieldAsidePace * DeltaTime);
+    const float aside = At.laneIndex > 0 ? 0.5f * kSirenYieldAside : kSirenYieldAside;
+    car.LaneChangePositionOffset = Vector3::MoveTowards(car.LaneChangePositionOffset, kerbward * aside,
+                                                        kSirenYieldAsidePace * DeltaTime);
   } else if (car.IsChangingLane) {
     car.LaneChangePositionOffset =
         Vector3::MoveTowards(car.LaneChangePositionOffset, Vector3::zero(), kLaneChangeBlend * DeltaTime);
