@@ -193,6 +193,8 @@ json TrafficSection(TrafficLaneManager& tm) {
     o["IsOnRoad"] = v.IsOnRoad;
     o["IsChangingLane"] = v.IsChangingLane;
     o["IsAllowedOffRoadMovement"] = v.IsAllowedOffRoadMovement;
+    o["IsYieldingToSiren"] = v.IsYieldingToSiren;
+    o["SirenYieldTime"] = v.SirenYieldTime;
     o["LastTargetPosition"] = VectorJson(v.LastTargetPosition);
     if (AICarHandlerBase* h = v.CarHandler.get()) o["IsDestroyed"] = h->IsDestroyed;
     if (auto* h = dynamic_cast<AICarHandler*>(v.CarHandler.get())) {

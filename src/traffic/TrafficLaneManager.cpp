@@ -23,6 +23,8 @@ TrafficLaneManager* AICarHandlerBase::Traffic() {
 
 void TrafficLaneManager::RequestLeaveRoad(VehicleTrafficData& Vehicle) {
   Vehicle.IsOnRoad = false;
+  // Knocked off its rails, it no longer crawls for the siren.
+  Vehicle.IsYieldingToSiren = false;
 }
 
 void TrafficLaneManager::RequestRejoin(VehicleTrafficData& Vehicle) {

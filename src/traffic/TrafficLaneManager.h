@@ -170,6 +170,21 @@ class TrafficLaneManager : public Component {
   // behind it by at most this, measured along its lane, and within LaneWidth of
   // the line through it (the player is on its lane).
   static constexpr float kSirenYieldDistance = 30.0f;
+  // [Units: s] A vehicle makes way for the siren at most this long; then it drives
+  // on at its normal speed, even with the siren still behind it. The clock starts
+  // again once the siren is no longer close behind.
+  static constexpr float kSirenYieldTime = 3.0f;
+  // [Units: s] Where it cannot move over, a vehicle drives on as before for this
+  // long after the siren came up behind it before it slows and edges aside.
+  static constexpr float kSirenYieldReaction = 0.5f;
+  // Where no lane towards the kerb is free, a yielding vehicle slows (or, from a
+  // standstill, speeds up) to this fraction of the cruising speed...
+  static constexpr float kSirenYieldCrawl = 0.3f;
+  // [Units: m] ...and edges this far towards the kerb side of its lane (half as
+  // far beside a taken lane),
+  static constexpr float kSirenYieldAside = 1.0f;
+  // [Units: m/s] at this pace; afterwards the offset blends out as a lane change's does.
+  static constexpr float kSirenYieldAsidePace = 1.5f;
 
   // Wake step: the first manager to wake becomes Instance; the graphics tier is
   // read and the spark pool built.
@@ -298,8 +313,12 @@ class TrafficLaneManager : public Component {
   BlockageType GetTrafficBlockState(TrafficLaneData& SelectedLane, float MinProgress, float MaxProgress);
   bool IsPlayerCloseBehind(const TrafficLaneData& lane, const AIVehicleLaneData& record,
                            const Vector3& position) const;
-  // The lane change towards the kerb; true when the record moved to lane
-  // laneIndex - 1, where the cursor now points.
+  // Whether the record may make way for the siren in this step: a near vehicle
+  // on its rails, mid-lane on an ordinary road, not in a lane change of its own.
+  bool MayYieldToSiren(const RecordCursor& At) const;
+  // Making way for the siren: the lane change towards the kerb where that lane is
+  // free (true: the record moved to lane laneIndex - 1, where the cursor now
+  // points), otherwise the crawl at the kerb side of its lane.
   bool YieldToSiren(RecordCursor& At, float DeltaTime);
   void AlignToRoad(VehicleTrafficData& CurCarData, TrafficLaneData& CurLane, AIVehicleLaneData& CurVehicleLaneData,
                    const Vector3& WantedVehiclePosition, float DeltaTime, bool ForceRaycast);

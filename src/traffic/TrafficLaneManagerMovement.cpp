@@ -38,8 +38,6 @@ constexpr float kHornPitchMax = 1.1f;
 constexpr float kLaneChangeBlend = 2.5f;
 // [Units: m] The lane change is complete once the offset is this short.
 constexpr float kLaneChangeDone = 0.1f;
-// A yielding vehicle's copy of its speed sinks while at least this.
-constexpr float kYieldSlowest = 0.3f;
 
 // A direction or offset in the ground plane.
 struct Flat {
@@ -221,45 +219,77 @@ bool TrafficLaneManager::IsPlayerCloseBehind(const TrafficLaneData& lane, const 
   return false;
 }
 
+bool TrafficLaneManager::MayYieldToSiren(const RecordCursor& At) const {
+  // Nothing inside an intersection makes way: it would hold up the crossing lanes.
+  const AIVehicleLaneData& rec = *At.record;
+  const VehicleTrafficData& car = *At.car;
+  return rec.CalculationMode <= 1 && rec.VehicleProgress < 1.0f && At.road->IntersectionID < 0 &&
+         car.IsOnRoad && (!car.IsChangingLane || car.IsYieldingToSiren);
+}
+
 bool TrafficLaneManager::YieldToSiren(RecordCursor& At, float DeltaTime) {
-  if (At.road->IntersectionID >= 0) return false;
   TrafficLaneData& lane = *At.lane;
   AIVehicleLaneData& rec = *At.record;
   VehicleTrafficData& car = *At.car;
-  if (At.laneIndex == 0) {
-    // Nowhere to go at the kerb: the vehicle only eases off.
-    if (car.Speed >= kYieldSlowest) car.Speed -= DeltaTime;
+  car.SirenYieldTime += DeltaTime;
+
+  TrafficLaneData* kerbSide =
+      At.laneIndex > 0 ? &At.road->Lanes[static_cast<size_t>(At.laneIndex - 1)] : nullptr;
+  if (kerbSide && kerbSide->Bezier) {
+    // Spacing in curve-parameter units of the lane it moves into. The join window
+    // runs behind the vehicle's point; the stretch beside it and ahead must be
+    // free as well, so it never cuts in on a vehicle there.
+    const float spacing = DistanceBetweenVehicles / LaneLength(*kerbSide);
+    if (CanJoinLane(*kerbSide, rec, spacing, false) &&
+        IsVehicleInProgress(*kerbSide, rec.VehicleProgress - spacing, rec.CalculationMode, 2.0f) ==
+            BlockageType::None) {
+      const Vector3 newPosition = kerbSide->Bezier->GetPosition(rec.VehicleProgress, rec.CalculationMode < 3);
+      // Where the vehicle shows now: its lane point, plus the crawl's offset
+      // when it already edges aside.
+      const Vector3 shown = car.IsChangingLane ? At.position + car.LaneChangePositionOffset : At.position;
+      AIVehicleLaneData moved = rec;
+      kerbSide->ActiveAIVehicles.push_back(moved);
+      ++kerbSide->TotalActiveAIVehicles;
+      lane.ActiveAIVehicles.erase(lane.ActiveAIVehicles.begin() +
+                                  static_cast<std::ptrdiff_t>(At.recordIndex));
+      --lane.TotalActiveAIVehicles;
+      car.IsChangingLane = true;
+      car.IsYieldingToSiren = false;
+      car.LaneChangePositionOffset = shown - newPosition;
+
+      // The record now sits at the end of the lane on the kerb side; the rest of
+      // this step runs there, so the vehicle is aligned to that lane at once and
+      // its placement (lane point + offset) stays where it was.
+      At.laneIndex -= 1;
+      At.lane = kerbSide;
+      At.recordIndex = static_cast<int>(kerbSide->ActiveAIVehicles.size()) - 1;
+      At.record = &kerbSide->ActiveAIVehicles.back();
+      At.length = LaneLength(*kerbSide);
+      At.position = kerbSide->Bezier->GetPosition(At.record->VehicleProgress, At.record->CalculationMode < 3);
+      return true;
+    }
+  }
+
+  // No lane to move into. Until its driver reacts it drives on as on a free
+  // lane (a stopped vehicle sets off at once); then it crawls along the kerb
+  // side of its own lane, edging over there (Advance) while the placement adds
+  // the offset.
+  if (car.SirenYieldTime < kSirenYieldReaction) {
+    if (rec.VehicleSpeed < 1.0f) rec.VehicleSpeed += DeltaTime;
     return false;
   }
-  TrafficLaneData& kerbSide = At.road->Lanes[static_cast<size_t>(At.laneIndex - 1)];
-  if (!kerbSide.Bezier) return false;
-  // Spacing in curve-parameter units of the lane it moves into. The join window
-  // runs behind the vehicle's point; the stretch beside it and ahead must be
-  // free as well, so it never cuts in on a vehicle there.
-  const float spacing = DistanceBetweenVehicles / LaneLength(kerbSide);
-  if (!CanJoinLane(kerbSide, rec, spacing, false)) return false;
-  if (IsVehicleInProgress(kerbSide, rec.VehicleProgress - spacing, rec.CalculationMode, 2.0f) != BlockageType::None)
-    return false;
-
-  const Vector3 newPosition = kerbSide.Bezier->GetPosition(rec.VehicleProgress, rec.CalculationMode < 3);
-  AIVehicleLaneData moved = rec;
-  kerbSide.ActiveAIVehicles.push_back(moved);
-  ++kerbSide.TotalActiveAIVehicles;
-  lane.ActiveAIVehicles.erase(lane.ActiveAIVehicles.begin() + static_cast<std::ptrdiff_t>(At.recordIndex));
-  --lane.TotalActiveAIVehicles;
-  car.IsChangingLane = true;
-  car.LaneChangePositionOffset = At.position - newPosition;
-
-  // The record now sits at the end of the lane on the kerb side; the rest of this
-  // step runs there, so the vehicle is aligned to that lane at once and its
-  // placement (lane point + offset) stays where it was.
-  At.laneIndex -= 1;
-  At.lane = &kerbSide;
-  At.recordIndex = static_cast<int>(kerbSide.ActiveAIVehicles.size()) - 1;
-  At.record = &kerbSide.ActiveAIVehicles.back();
-  At.length = LaneLength(kerbSide);
-  At.position = kerbSide.Bezier->GetPosition(At.record->VehicleProgress, At.record->CalculationMode < 3);
-  return true;
+  if (!car.IsYieldingToSiren) {
+    car.IsYieldingToSiren = true;
+    if (!car.IsChangingLane) {
+      car.IsChangingLane = true;
+      car.LaneChangePositionOffset = Vector3::zero();
+    }
+  }
+  if (rec.VehicleSpeed > kSirenYieldCrawl)
+    rec.VehicleSpeed = std::max(kSirenYieldCrawl, rec.VehicleSpeed - DeltaTime);
+  else
+    rec.VehicleSpeed = std::min(kSirenYieldCrawl, rec.VehicleSpeed + DeltaTime);
+  return false;
 }
 
 // One record's step, phase after phase. The phases are forced inline: the step
@@ -325,10 +355,19 @@ bool TrafficLaneManager::YieldToSiren(RecordCursor& At, float DeltaTime) {
   VehicleTrafficData& car = *At.car;
   AIVehicleLaneData* rec = At.record;
   BlockageType r = IsVehicleInProgress(*At.lane, rec->VehicleProgress, rec->CalculationMode, 1.0f);
-  if (r == BlockageType::None && rec->CalculationMode <= 1 && rec->VehicleProgress < 1.0f &&
-      !car.IsChangingLane && IsPlayerSirenOn && IsPlayerSirenOn() &&
-      IsPlayerCloseBehind(*At.lane, *rec, At.position))
-    r = BlockageType::PlayerSiren;
+  // The siren only counts where the lane ahead is free, and only for a while: a
+  // vehicle held by anything else starts again once that is gone, and one that
+  // has made way long enough drives on with the siren still behind it.
+  if (r == BlockageType::None && MayYieldToSiren(At)) {
+    if (IsPlayerSirenOn && IsPlayerSirenOn() && IsPlayerCloseBehind(*At.lane, *rec, At.position)) {
+      if (car.SirenYieldTime < kSirenYieldTime) r = BlockageType::PlayerSiren;
+    } else {
+      car.SirenYieldTime = 0.0f;
+    }
+  }
+  // The crawl ends with the first test that does not call for it; its offset
+  // then blends out.
+  if (r != BlockageType::PlayerSiren) car.IsYieldingToSiren = false;
 
   if (r == BlockageType::None && rec->VehicleProgress < 1.0f) {
     if (rec->VehicleSpeed < 1.0f) rec->VehicleSpeed += DeltaTime;
@@ -357,8 +396,17 @@ bool TrafficLaneManager::YieldToSiren(RecordCursor& At, float DeltaTime) {
 [[gnu::always_inline]] inline void TrafficLaneManager::Advance(RecordCursor& At, float DeltaTime) {
   VehicleTrafficData& car = *At.car;
   AIVehicleLaneData* rec = At.record;
-  // A lane change blends its offset out while the vehicle drives on.
-  if (car.IsChangingLane) {
+  // A lane change blends its offset out while the vehicle drives on; a vehicle
+  // crawling for the siren edges over towards the kerb instead, on the right
+  // of its lane (lane 0 is the kerb lane). Beside a taken lane it keeps half
+  // that distance, clear of the vehicles there.
+  if (car.IsChangingLane && car.IsYieldingToSiren) {
+    const Vector3 right = At.lane->Bezier->GetDirection(rec->VehicleProgress) * Vector3::right();
+    const Vector3 kerbward = Vector3{right.x, 0.0f, right.z}.normalized();
+    const float aside = At.laneIndex > 0 ? 0.5f * kSirenYieldAside : kSirenYieldAside;
+    car.LaneChangePositionOffset = Vector3::MoveTowards(car.LaneChangePositionOffset, kerbward * aside,
+                                                        kSirenYieldAsidePace * DeltaTime);
+  } else if (car.IsChangingLane) {
     car.LaneChangePositionOffset =
         Vector3::MoveTowards(car.LaneChangePositionOffset, Vector3::zero(), kLaneChangeBlend * DeltaTime);
     if (car.LaneChangePositionOffset.magnitude() <= kLaneChangeDone) {

@@ -59,6 +59,14 @@ struct VehicleTrafficData {
   bool IsOnRoad = false;
   bool IsChangingLane = false;
   bool IsAllowedOffRoadMovement = false;
+  // [Units: s] How long the vehicle has made way for the player's siren since the
+  // siren last came up behind it; once it reaches
+  // TrafficLaneManager::kSirenYieldTime the vehicle drives on at its normal speed.
+  float SirenYieldTime = 0.0f;
+  // Crawling at the kerb side of its lane for the siren: the placement offset
+  // (LaneChangePositionOffset, with IsChangingLane set) moves aside towards the
+  // kerb instead of blending out.
+  bool IsYieldingToSiren = false;
 };
 
 }  // namespace pc
