@@ -46,9 +46,9 @@ class SirenFixture : public ::testing::Test {
         flares.push_back(&flare);
         siren->Sirens.emplace_back(flare);
       }
-      SceneObject& icon = s.CreateObject("SirenOffPng");
-      siren->sirenIcon = icon.AddComponent<UIImage>();
-      this->icon = &icon;
+      SceneObject& iconObject = s.CreateObject("SirenOffPng");
+      siren->sirenIcon = iconObject.AddComponent<UIImage>();
+      this->icon = &iconObject;
     });
   }
 
