@@ -142,6 +142,7 @@ DriveInput OnScreenControls::Read() const {
 }
 
 void OnScreenControls::Start() {
+  current = Ref<OnScreenControls>(this);
   Rebind();
 }
 

@@ -22,6 +22,8 @@ class OnScreenControls : public UIOverlay {
   // Where the controls find the car to drive when they start and on Rebind();
   // the game sets it to its current player car. Empty: the car set by SetCar stays.
   static inline std::function<CarController*()> carSource;
+  // The controls of the driving screen that started last (null when none is alive).
+  static inline Ref<OnScreenControls> current;
   // Keyboard and gamepad.
   using DeviceInput = std::function<DriveInput()>;
 
