@@ -45,6 +45,7 @@ std::string* Field(Settings& s, std::string_view key) {
   if (key == "adTestRewardedId") return &s.adTestRewardedId;
   if (key == "adTestMode") return &s.adTestMode;
   if (key == "adNetwork") return &s.adNetwork;
+  if (key == "touchControls") return &s.touchControls;
   if (key == "adLoadDelay") return &s.adLoadDelay;
   if (key == "adFillRate") return &s.adFillRate;
   if (key == "adFailureRate") return &s.adFailureRate;
@@ -82,6 +83,11 @@ std::string Settings::CheckValue(std::string_view key, std::string_view value) {
   const std::string k(key);
   if (key == "demoDriver" || key == "adTestMode") {
     if (value != "0" && value != "1") return "'" + k + "' must be 0 or 1, not '" + std::string(value) + "'";
+    return {};
+  }
+  if (key == "touchControls") {
+    if (value != "auto" && value != "always" && value != "never")
+      return "'touchControls' must be auto, always or never, not '" + std::string(value) + "'";
     return {};
   }
   if (key == "adNetwork") {

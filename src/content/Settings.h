@@ -59,6 +59,10 @@ struct Settings {
   std::string adVideoSeconds = "5";
   // "1": the player's car drives itself through the city (the headless demo).
   std::string demoDriver = "0";
+  // The on-screen pedals, steering arrows and handbrake: "auto" shows them while a
+  // finger or the mouse uses them and fades them out for the keyboard and a pad,
+  // "always" keeps them on screen, "never" hides them (they still answer a touch).
+  std::string touchControls = "auto";
 
   // The settings of this run: the defaults until Load or Use changes them.
   static const Settings& Current();

@@ -21,6 +21,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIOverlay.h"
 #include "platform/ui/UIPanel.h"
+#include "platform/ui/TextFit.h"
 #include "platform/ui/UIText.h"
 #include "platform/ui/imgui/UILayout.h"
 
@@ -417,28 +418,20 @@ void ImGuiCanvas::Draw(int width, int height) {
     }
 
     if (const UIText* text = e.text; text && !text->text.empty()) {
-      const float size = std::max(1.0f, static_cast<float>(text->fontSize) * map.sy);
+      // Shrunk to fit its box where it must: words are never broken, on any screen shape.
+      const float wanted = std::max(1.0f, static_cast<float>(text->fontSize) * map.sy);
+      const float padding = e.button ? 0.9f : 1.0f;
+      const FittedText fitted = FitText(
+          text->text, wanted, (p1.x - p0.x) * padding, (p1.y - p0.y) * (e.button ? 0.94f : 1.0f),
+          [this](std::string_view piece, float at) {
+            ImFont* f = mImpl->FontFor(at);
+            return f->CalcTextSizeA(at, FLT_MAX, 0.0f, piece.data(), piece.data() + piece.size()).x;
+          },
+          std::min(wanted, 6.0f));
+      const float size = fitted.size;
       ImFont* font = mImpl->FontFor(size);
-      const float scale = size / font->FontSize;
-      const float boxW = p1.x - p0.x;
-      // Lines: the text's own breaks, then words wrapped at the box's width.
       std::vector<std::pair<const char*, const char*>> lines;
-      const char* s = text->text.c_str();
-      const char* end = s + text->text.size();
-      while (s <= end) {
-        const char* nl = std::find(s, end, '\n');
-        const char* lineStart = s;
-        while (true) {
-          const char* wrap = font->CalcWordWrapPositionA(scale, lineStart, nl, std::max(boxW, 1.0f));
-          if (wrap == lineStart) wrap = std::min(nl, lineStart + 1);
-          lines.emplace_back(lineStart, wrap);
-          lineStart = wrap;
-          while (lineStart < nl && *lineStart == ' ') ++lineStart;
-          if (lineStart >= nl) break;
-        }
-        if (nl == end) break;
-        s = nl + 1;
-      }
+      for (std::string_view line : fitted.lines) lines.emplace_back(line.data(), line.data() + line.size());
       const int anchor = static_cast<int>(text->alignment);
       const int column = anchor % 3;  // left, centre, right
       const int row = anchor / 3;     // upper, middle, lower
