@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "ads/AdManager.h"
 #include "content/AdSettings.h"
@@ -18,6 +19,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Operations.h"
+#include "platform/input/KeyBindings.h"
 #include "platform/physics/Collider.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
@@ -265,12 +267,16 @@ void AddHudCaptions(Scene& scene, SceneNode& h, GameManager& gm) {
   captions.gear = Text(scene, h, "GearText", "", kBottom, {80, 70}, {-160, 45}, 48);
   captions.sirenState = Text(scene, h, "SirenState", "OFF", kRight, {90, 40}, {-220, -48}, 24);
   // The keys of the desktop and the pad, small in a corner of their buttons.
-  const std::pair<const char*, const char*> kHints[] = {
-      {"Camera", "C / Y"}, {"Reset", "R / X"}, {"Siren", "H / B"}, {"Pause", "Esc"}};
-  for (const auto& [button, hint] : kHints) {
+  const std::tuple<const char*, InputAction, const char*> kHints[] = {{"Camera", InputAction::Camera, "Y"},
+                                                                      {"Reset", InputAction::Reset, "X"},
+                                                                      {"Siren", InputAction::Siren, "B"},
+                                                                      {"Pause", InputAction::Pause, "Start"}};
+  for (const auto& [button, action, pad] : kHints) {
     for (SceneNode* child : h.children()) {
       if (child->owner().name() != button) continue;
-      UIText& label = Text(scene, *child, "KeyHint", hint, {1.0f, 0.0f}, {90, 26}, {-6, 4}, 20);
+      const Key key = KeyBindings::Current().keys(action)[0];
+      const std::string hint = key == Key::None ? std::string(pad) : std::string(KeyName(key)) + " / " + pad;
+      UIText& label = Text(scene, *child, "KeyHint", hint, {1.0f, 0.0f}, {100, 26}, {-6, 4}, 20);
       label.alignment = TextAnchor::LowerRight;
       label.color = Color{1.0f, 1.0f, 1.0f, 0.75f};
     }

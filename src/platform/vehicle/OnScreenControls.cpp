@@ -6,6 +6,7 @@
 
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/input/KeyBindings.h"
 #include "platform/math/Mathf.h"
 #include "platform/vehicle/CarController.h"
 
@@ -29,12 +30,12 @@ constexpr float kStickDeadZone = 0.15f;
 
 DriveInput OnScreenControls::ReadKeyboardAndGamepad() {
   DriveInput in;
-  const auto key = [](Key a, Key b) { return Input::GetKey(a) || Input::GetKey(b); };
-  if (key(Key::W, Key::UpArrow)) in.throttle += 1.0f;
-  if (key(Key::S, Key::DownArrow)) in.throttle -= 1.0f;
-  if (key(Key::D, Key::RightArrow)) in.steer += 1.0f;
-  if (key(Key::A, Key::LeftArrow)) in.steer -= 1.0f;
-  in.handbrake = Input::GetKey(Key::Space);
+  const KeyBindings& keys = KeyBindings::Current();
+  if (keys.Held(InputAction::Throttle)) in.throttle += 1.0f;
+  if (keys.Held(InputAction::Brake)) in.throttle -= 1.0f;
+  if (keys.Held(InputAction::Right)) in.steer += 1.0f;
+  if (keys.Held(InputAction::Left)) in.steer -= 1.0f;
+  in.handbrake = keys.Held(InputAction::Handbrake);
   if (Input::gamepadConnected()) {
     in.throttle +=
         Input::GetGamepadAxis(GamepadAxis::RightTrigger) - Input::GetGamepadAxis(GamepadAxis::LeftTrigger);

@@ -62,8 +62,9 @@ class OnScreenControls : public UIOverlay {
   // Replaces the keyboard and gamepad reading (ReadKeyboardAndGamepad); an
   // empty one leaves the touch buttons alone.
   void SetDeviceInput(DeviceInput device) { mDevice = std::move(device); }
-  // W / up arrow drive, S / down arrow brake and reverse, A D / left right arrows
-  // steer, Space is the handbrake; on a gamepad the right trigger drives, the left
+  // The keys of KeyBindings::Current() (by default W / up arrow drive, S / down
+  // arrow brake and reverse, A D / left right arrows steer, Space is the
+  // handbrake); on a gamepad the right trigger drives, the left
   // one brakes and reverses, the left stick steers and the south button (or the
   // right shoulder) is the handbrake.
   static DriveInput ReadKeyboardAndGamepad();

@@ -21,6 +21,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIOverlay.h"
 #include "platform/ui/UIPanel.h"
+#include "platform/input/KeyBindings.h"
 #include "platform/ui/TextFit.h"
 #include "platform/ui/UIText.h"
 #include "platform/ui/imgui/UILayout.h"
@@ -220,10 +221,15 @@ void ImGuiCanvas::PollInput() {
   const bool up = Input::GetMouseButtonUp(0);
   const bool held = Input::GetMouseButton(0);
   std::vector<const UIShortcut*> due;
-  for (const UIShortcut& s : mSettings.shortcuts)
-    if ((s.key != Key::None && Input::GetKeyDown(s.key)) ||
-        (s.gamepadButton && Input::GetGamepadButtonDown(*s.gamepadButton)))
-      due.push_back(&s);
+  for (const UIShortcut& s : mSettings.shortcuts) {
+    // A button named after an action takes the keys it is bound to.
+    bool keyDown = s.key != Key::None && Input::GetKeyDown(s.key);
+    if (std::optional<InputAction> action = KeyBindings::ActionFromName(s.button)) {
+      keyDown = false;
+      for (Key k : KeyBindings::Current().keys(*action)) keyDown = keyDown || (k != Key::None && Input::GetKeyDown(k));
+    }
+    if (keyDown || (s.gamepadButton && Input::GetGamepadButtonDown(*s.gamepadButton))) due.push_back(&s);
+  }
   if (!due.empty()) {
     mImpl->Rescan();
     mImpl->Layout();

@@ -34,7 +34,9 @@ struct ImGuiCanvasSettings {
   // the mouse either way.
   bool drawOverlays = true;
   // The desktop's keys for the driving screen's buttons: C the camera, R the
-  // car reset, H the siren; on a gamepad Y, X and B, and Start pauses.
+  // car reset, H the siren; on a gamepad Y, X and B, and Start pauses. A button
+  // named after an action of KeyBindings takes that action's keys instead
+  // (P pauses by default).
   std::vector<UIShortcut> shortcuts = {
       {Key::C, GamepadButton::North, "Camera"},
       {Key::R, GamepadButton::West, "Reset"},
