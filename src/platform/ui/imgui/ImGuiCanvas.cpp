@@ -209,6 +209,9 @@ void ImGuiCanvas::SetSprite(const std::string& name, std::shared_ptr<Texture2D> 
 }
 
 void ImGuiCanvas::OnSceneUnloading() {
+  mFingerButtons.clear();
+  mFingersDriving.clear();
+  mFingersTouched = false;
   mImpl->roots.clear();
   mImpl->overlays.clear();
   mImpl->scannedScene = nullptr;
@@ -243,7 +246,10 @@ void ImGuiCanvas::PollInput() {
         }
     }
   }
-  if (!down && !up && !held && !mDriving && !mPressed) return;
+  const std::map<int64_t, Vector2>& fingers = Input::touches();
+  const std::map<int64_t, Vector2>& lifted = Input::touchesEnded();
+  if (!down && !up && !held && !mDriving && !mPressed && fingers.empty() && lifted.empty() && !mFingersTouched)
+    return;
 
   const float ww = static_cast<float>(std::max(mWindow.windowWidth(), 1));
   const float wh = static_cast<float>(std::max(mWindow.windowHeight(), 1));
@@ -269,12 +275,37 @@ void ImGuiCanvas::PollInput() {
   // Overlays (the driving buttons) follow the held mouse; the interface above them wins.
   std::vector<Vector2> touches;
   if (held && mDriving && !onInterface) touches.push_back(screenPoint);
-  if (mDriving || !touches.empty()) {
+
+  // Fingers: each one a pointer of its own, so a pedal and the steering hold together.
+  auto canvasAt = [](Vector2 p) {
+    return Vector2(p.x * UIRect::kReferenceWidth, (1.0f - p.y) * UIRect::kReferenceHeight);
+  };
+  for (const auto& [id, point] : fingers) {
+    if (!mFingerButtons.count(id) && !mFingersDriving.count(id)) {
+      const Vector2 at = canvasAt(point);
+      if (mImpl->layout.Covers(at))
+        mFingerButtons[id] = Ref<UIButton>(mImpl->layout.ButtonAt(at));
+      else
+        mFingersDriving.insert(id);
+    }
+    if (mFingersDriving.count(id) && !mImpl->layout.Covers(canvasAt(point))) touches.push_back(point);
+  }
+  for (const auto& [id, point] : lifted) {
+    if (auto it = mFingerButtons.find(id); it != mFingerButtons.end()) {
+      UIButton* pressed = it->second.get();
+      if (pressed && pressed == mImpl->layout.ButtonAt(canvasAt(point)) && pressed->Press()) ++mPresses;
+      mFingerButtons.erase(it);
+    }
+    mFingersDriving.erase(id);
+  }
+  const bool fingersTouched = !mFingersDriving.empty();
+  if (mDriving || !touches.empty() || mFingersTouched) {
     for (const Ref<UIOverlay>& ref : mImpl->overlays)
       if (UIOverlay* overlay = ref.get(); overlay && overlay->isActiveAndEnabled())
         overlay->SetTouches(touches);
   }
   if (!held) mDriving = false;
+  mFingersTouched = fingersTouched;
 }
 
 void ImGuiCanvas::Draw(int width, int height) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <map>
+#include <set>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +102,12 @@ class ImGuiCanvas {
   std::unordered_map<std::string, std::shared_ptr<Texture2D>> mSprites;
   Ref<UIButton> mPressed;
   bool mDriving = false;  // the left button holds driving buttons
+  // Fingers on a touch screen: the button each came down on (a tap presses it when
+  // the finger lifts on it), and those that came down off the interface and hold
+  // the driving buttons under them, several at once.
+  std::map<int64_t, Ref<UIButton>> mFingerButtons;
+  std::set<int64_t> mFingersDriving;
+  bool mFingersTouched = false;
   int mPresses = 0;
 };
 
