@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/DemoTour.h"
+#include "app/DriveRecorder.h"
 #include "app/DriveReport.h"
 #include "app/GameSession.h"
 #include "app/SceneRegistry.h"
@@ -54,6 +55,8 @@ int RunApp(const AppOptions& requested) {
     Log::Error(r.error);
     return 1;
   }
+  // The saved progress the drive starts from belongs to the recording.
+  nlohmann::json storeStep = options.record.empty() ? nlohmann::json() : DriveRecorder::StoreStep();
   std::map<std::string, std::string> settings;
   if (options.demo) settings["demoDriver"] = "1";
   if (!options.graphicsTier.empty()) settings["GraphicsTier"] = options.graphicsTier;
@@ -62,6 +65,20 @@ int RunApp(const AppOptions& requested) {
     return 1;
   }
   Runtime& runtime = *session.runtime();
+  std::unique_ptr<DriveRecorder> recorder;
+  if (!options.record.empty()) {
+    if (options.fixedFrameTime <= 0.0f)
+      Log::Warning("Recording in real time: the replay runs at 1/60 s a frame and may part from the drive; "
+                   "record with --dt for an exact replay");
+    nlohmann::json start = {{"do", "start"},
+                            {"scene", runtime.scenes().activeSceneName()},
+                            {"seed", options.seed},
+                            {"dt", options.fixedFrameTime > 0.0f ? options.fixedFrameTime : kRealtimeFrame}};
+    nlohmann::json given = nlohmann::json::object();
+    for (const auto& [key, value] : settings) given[key] = value;
+    if (!given.empty()) start["settings"] = given;
+    recorder = std::make_unique<DriveRecorder>(start, storeStep);
+  }
 
   std::unique_ptr<DesktopShell> desktop;
   // A file already there is not taken for the screenshot: it must be new.
@@ -96,7 +113,13 @@ int RunApp(const AppOptions& requested) {
   auto last = Clock::now();
   // Started in the garage, the demo goes into the city and back now and then.
   std::optional<DemoTour> tour;
-  if (options.demo && runtime.scenes().activeSceneName() == FirstSceneName()) tour.emplace();
+  if (options.demo && runtime.scenes().activeSceneName() == FirstSceneName()) {
+    // The tour's clicks are not the player's: a recording leaves it out.
+    if (recorder)
+      Log::Info("Recording: the demo's tour from the garage into the city is left out");
+    else
+      tour.emplace();
+  }
   while (!runtime.quitRequested()) {
     if (options.frames > 0 && Time::frameCount() >= options.frames) break;
     if (options.seconds > 0 && Time::unscaledTime() >= options.seconds - 1e-6) break;
@@ -109,10 +132,20 @@ int RunApp(const AppOptions& requested) {
       last = now;
     }
     runtime.Step(dt);
+    if (recorder) recorder->AfterFrame();
     if (tour) tour->Step();
     if (report) report->AfterFrame();
   }
   Log::Info("Stopped after " + std::to_string(Time::frameCount()) + " frames");
+  if (recorder) {
+    std::string error = recorder->Write(options.record);
+    recorder.reset();
+    if (!error.empty()) {
+      Log::Error(error);
+      return 1;
+    }
+    Log::Info("Recorded the drive to " + options.record);
+  }
   const bool reported = !report || report->Finish();
   report.reset();
   if (desktop && !options.screenshot.empty()) {

@@ -29,6 +29,8 @@ struct AppOptions {
   std::string report;
   // "low", "medium", "high" or 1..3; empty keeps the default.
   std::string graphicsTier;
+  // Writes the drive to this file as a scenario that replays it; empty records nothing.
+  std::string record;
 };
 
 }  // namespace pc

@@ -53,6 +53,7 @@ GameSession::StartResult GameSession::Start(const AppOptions& options,
   // The file in the data folder first; the command line and scenario settings override it.
   LoadSettingsFile();
   ApplySettings(settings);
+  Settings::ApplyKeyBindings(Settings::Current());
   mRuntime.reset();
   mRuntime = std::make_unique<Runtime>();
   AddSystems(*mRuntime, options);

@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "app/DriveRecorder.h"
 #include "app/GameSession.h"
 #include "app/ScenarioDump.h"
 #include "app/ScenarioActions.h"
@@ -27,7 +28,10 @@
 #include "app/ScenarioScript.h"
 #include "app/SceneRegistry.h"
 #include "platform/core/Engine.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/ScriptedInput.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/vehicle/OnScreenControls.h"
 
 namespace pc {
 
@@ -95,6 +99,7 @@ class Runner {
   }
 
   ~Runner() {
+    mRecorder.reset();
     mScreenshots.reset();
     mSession.reset();
     KeyValueStore::Default().Close();
@@ -115,6 +120,11 @@ class Runner {
         throw ScenarioError("step " + std::to_string(i + 1) + " (" + Describe(steps[i]) + "): " + e.what());
       }
     }
+    if (mRecorder) {
+      std::string error = mRecorder->Write(mOptions.record);
+      mRecorder.reset();
+      if (!error.empty()) throw ScenarioError(error);
+    }
     if (!mOptions.screenshot.empty())
       throw ScenarioError("screenshot " + mOptions.screenshot + " was not written: the scenario ended at frame " +
                           std::to_string(Time::frameCount()) + ", before frame " +
@@ -129,7 +139,7 @@ class Runner {
 
   void Advance(double seconds, long long frames) {
     Runtime& rt = RequireStarted();
-    float dt = mOptions.fixedFrameTime > 0 ? mOptions.fixedFrameTime : 0.02f;
+    float dt = FrameTime();
     if (seconds > 0) {
       double wanted = std::round(seconds / dt);
       if (wanted > static_cast<double>(kScenarioMaxFrames))
@@ -139,13 +149,21 @@ class Runner {
     }
     for (long long f = 0; f < frames && !rt.quitRequested(); ++f) {
       mActions.BeforeFrame();
-      rt.Step(dt);
-      // `--screenshot` with a scenario: the frame it names, once, and the run goes on.
-      if (!mOptions.screenshot.empty() && Time::frameCount() >= mOptions.screenshotFrame) {
-        std::string path = std::move(mOptions.screenshot);
-        mOptions.screenshot.clear();
-        Screenshot(path);
-      }
+      Frame(rt, dt);
+    }
+  }
+
+  float FrameTime() const { return mOptions.fixedFrameTime > 0 ? mOptions.fixedFrameTime : 0.02f; }
+
+  // One frame of the game, recorded when the run records, and the `--screenshot` frame.
+  void Frame(Runtime& rt, float dt) {
+    rt.Step(dt);
+    if (mRecorder) mRecorder->AfterFrame();
+    // `--screenshot` with a scenario: the frame it names, once, and the run goes on.
+    if (!mOptions.screenshot.empty() && Time::frameCount() >= mOptions.screenshotFrame) {
+      std::string path = std::move(mOptions.screenshot);
+      mOptions.screenshot.clear();
+      Screenshot(path);
     }
   }
 
@@ -182,7 +200,101 @@ class Runner {
     if (auto r = mSession->OpenData(mOptions); !r.ok) throw ScenarioError(r.error);
     for (auto& write : mPendingStore) write();
     mPendingStore.clear();
+    json storeStep = mOptions.record.empty() ? json() : DriveRecorder::StoreStep();
     if (auto r = mSession->Start(mOptions, settings); !r.ok) throw ScenarioError(r.error);
+    if (!mOptions.record.empty()) {
+      json start = {{"do", "start"},
+                    {"scene", mSession->runtime()->scenes().activeSceneName()},
+                    {"seed", mOptions.seed},
+                    {"dt", FrameTime()}};
+      if (step.contains("settings")) start["settings"] = step["settings"];
+      mRecorder = std::make_unique<DriveRecorder>(start, storeStep);
+    }
+  }
+
+  // A recorded drive: every key, gamepad control and on-screen button held over
+  // its ranges of frames, and the interface buttons pressed before their frames.
+  void Inputs(const json& step) {
+    Runtime& rt = RequireStarted();
+    ScriptedInput* input = Scripted();
+    if (!input) throw ScenarioError("the game is not reading scripted input");
+    const long long frames = scenario::WholeNumber(step, "frames", 0, 0, kScenarioMaxFrames);
+    // What changes before each frame, every name checked before the first frame runs.
+    struct Change {
+      int order;  // releases before holds, then clicks
+      std::function<void()> apply;
+    };
+    std::map<long long, std::vector<Change>> changes;
+    auto ranges = [&](const json& list, const std::function<void(float)>& set) {
+      for (const json& r : list) {
+        const long long start = r[0].get<long long>(), length = r[1].get<long long>();
+        const float value = r.size() > 2 ? r[2].get<float>() : 1.0f;
+        changes[start].push_back({1, [set, value] { set(value); }});
+        changes[start + length].push_back({0, [set] { set(0.0f); }});
+      }
+    };
+    if (step.contains("keys"))
+      for (const auto& item : step["keys"].items()) {
+        std::optional<Key> key = KeyFromName(item.key());
+        if (!key) throw ScenarioError("there is no key '" + item.key() + "'");
+        ranges(item.value(), [input, k = *key](float v) { v != 0.0f ? input->Hold(k) : input->Release(k); });
+      }
+    if (step.contains("gamepad"))
+      ranges(step["gamepad"], [input](float v) { input->SetGamepadConnected(v != 0.0f); });
+    if (step.contains("pad"))
+      for (const auto& item : step["pad"].items()) {
+        std::optional<GamepadButton> button;
+        for (int b = 0; b < kGamepadButtonCount; ++b)
+          if (item.key() == GamepadButtonName(static_cast<GamepadButton>(b))) button = static_cast<GamepadButton>(b);
+        if (!button) throw ScenarioError("there is no gamepad button '" + item.key() + "'");
+        ranges(item.value(),
+               [input, b = *button](float v) { v != 0.0f ? input->HoldButton(b) : input->ReleaseButton(b); });
+      }
+    if (step.contains("axes"))
+      for (const auto& item : step["axes"].items()) {
+        std::optional<GamepadAxis> axis;
+        for (int a = 0; a < kGamepadAxisCount; ++a)
+          if (item.key() == GamepadAxisName(static_cast<GamepadAxis>(a))) axis = static_cast<GamepadAxis>(a);
+        if (!axis) throw ScenarioError("there is no gamepad axis '" + item.key() + "'");
+        ranges(item.value(), [input, a = *axis](float v) { input->SetGamepadAxis(a, v); });
+      }
+    if (step.contains("touch"))
+      for (const auto& item : step["touch"].items()) {
+        const std::string name = item.key();
+        ranges(item.value(), [name](float v) {
+          OnScreenControls* controls = OnScreenControls::current.get();
+          if (!controls || !controls->SetPressed(name, v != 0.0f))
+            throw ScenarioError("there is no on-screen driving button '" + name + "' to hold");
+        });
+      }
+    if (step.contains("clicks"))
+      for (const json& click : step["clicks"]) {
+        const std::string name = click[1].get<std::string>();
+        changes[click[0].get<long long>()].push_back({2, [this, name] { PressButton(name); }});
+      }
+    for (auto& [frame, list] : changes)
+      std::stable_sort(list.begin(), list.end(), [](const Change& a, const Change& b) { return a.order < b.order; });
+    auto applyAt = [&](long long frame) {
+      auto it = changes.find(frame);
+      if (it == changes.end()) return;
+      for (const Change& c : it->second) c.apply();
+    };
+    for (long long f = 0; f < frames && !rt.quitRequested(); ++f) {
+      applyAt(f);
+      mActions.BeforeFrame();
+      Frame(rt, FrameTime());
+    }
+    applyAt(frames);  // what ends with the last frame lets go
+  }
+
+  void PressButton(const std::string& name) {
+    ScenarioActions::Outcome o = mActions.Run("button", json{{"do", "button"}, {"name", name}});
+    if (!o.error.empty()) throw ScenarioError(o.error);
+  }
+
+  static ScriptedInput* Scripted() {
+    InputSystem* input = InputSystem::Current();
+    return input ? dynamic_cast<ScriptedInput*>(input->backend()) : nullptr;
   }
 
   void Store(const json& step) {
@@ -307,6 +419,7 @@ class Runner {
                                 step["equals"].dump() + ", found " + (value ? value->dump() : "nothing"));
       mActions.BeforeFrame();
       rt.Step(dt);
+      if (mRecorder) mRecorder->AfterFrame();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
@@ -327,6 +440,7 @@ class Runner {
     if (what == "screenshot") return Screenshot(Text(step, "file"));
     if (what == "expect") return Expect(step);
     if (what == "wait") return Wait(step);
+    if (what == "inputs") return Inputs(step);
     RequireStarted();
     ScenarioActions::Outcome o = mActions.Run(what, step);
     if (o.handled) {
@@ -344,6 +458,7 @@ class Runner {
   std::vector<std::function<void()>> mPendingStore;
   std::filesystem::path mTempFolder;
   ScenarioActions mActions;
+  std::unique_ptr<DriveRecorder> mRecorder;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/os/Os.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/vehicle/CarController.h"
+#include "platform/vehicle/OnScreenControls.h"
 #include "menu/MainMenu_handler.h"
 #include "scene/GameManager.h"
 #include "platform/audio/AudioSource.h"
@@ -98,6 +99,14 @@ json VectorJson(const Vector3& v) { return json::array({v.x, v.y, v.z}); }
 json PlayerSection(const GameManager& gm) {
   json p;
   p["carIndex"] = gm.PlayerCarNo;
+  if (const OnScreenControls* controls = gm.onScreenControls.get()) {
+    const DriveInput& in = controls->lastInput();
+    p["input"] = {{"throttle", in.throttle}, {"steer", in.steer}, {"handbrake", in.handbrake}};
+    json pressed = json::array();
+    for (const OnScreenButton& b : controls->buttons())
+      if (b.pressed) pressed.push_back(b.name);
+    p["touchControls"] = {{"showing", controls->showing()}, {"shown", controls->shown()}, {"pressed", pressed}};
+  }
   SceneObject* car = gm.CurrentPlayerVehicle.get();
   if (!car) {
     p["car"] = nullptr;

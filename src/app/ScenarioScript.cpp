@@ -129,6 +129,51 @@ void CheckCall(const json& step) {
   }
 }
 
+// [start, length] (and a value with `withValue`): sorted ranges of frames that do
+// not overlap, each within the step's frames.
+void CheckRanges(const json& list, const std::string& name, long long frames, bool withValue) {
+  if (!list.is_array()) throw ScenarioError("'" + name + "' must be a list of [start, length" +
+                                            (withValue ? ", value]" : "]"));
+  long long end = 0;
+  for (const json& range : list) {
+    if (!range.is_array() || range.size() != (withValue ? 3u : 2u))
+      throw ScenarioError("'" + name + "' must be a list of [start, length" + (withValue ? ", value]" : "]"));
+    json fields = {{"start", range[0]}, {"length", range[1]}};
+    long long start = scenario::WholeNumber(fields, "start", 0, 0, frames);
+    long long length = scenario::WholeNumber(fields, "length", 0, 1, frames);
+    if (start < end) throw ScenarioError("'" + name + "' has ranges out of order or overlapping at frame " +
+                                         std::to_string(start));
+    if (start + length > frames)
+      throw ScenarioError("'" + name + "' holds past the step's " + std::to_string(frames) + " frames");
+    end = start + length;
+    if (withValue) {
+      json value = {{"value", range[2]}};
+      scenario::Number(value, "value", 0, -1.0, 1.0);
+    }
+  }
+}
+
+void CheckInputs(const json& step) {
+  if (!step.contains("frames")) Fail("frames", "is required");
+  const long long frames = scenario::WholeNumber(step, "frames", 0, 0, kScenarioMaxFrames);
+  for (const char* group : {"keys", "pad", "axes", "touch"}) {
+    RequireObjectOf(step, group);
+    if (!step.contains(group)) continue;
+    for (const auto& item : step[group].items())
+      CheckRanges(item.value(), std::string(group) + "." + item.key(), frames, std::string(group) == "axes");
+  }
+  if (step.contains("gamepad")) CheckRanges(step["gamepad"], "gamepad", frames, false);
+  if (step.contains("clicks")) {
+    if (!step["clicks"].is_array()) Fail("clicks", "must be a list of [frame, button]");
+    for (const json& click : step["clicks"]) {
+      if (!click.is_array() || click.size() != 2 || !click[1].is_string())
+        Fail("clicks", "must be a list of [frame, button]");
+      json fields = {{"frame", click[0]}};
+      scenario::WholeNumber(fields, "frame", 0, 0, frames);
+    }
+  }
+}
+
 void CheckExpect(const json& step) {
   if (step.contains("logContains")) {
     scenario::Text(step, "logContains");
@@ -277,6 +322,7 @@ void ValidateStep(const json& step) {
     return;
   }
   if (what == "expect") return CheckExpect(step);
+  if (what == "inputs") return CheckInputs(step);
   if (what == "wait") {
     Text(step, "until");
     if (!step.contains("equals")) Fail("equals", "is required");

@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
   cli.add_option("--report", options.report,
                  "Also draw the drive as a PNG: the city from above, the route and its events");
   cli.add_option("--graphics-tier", options.graphicsTier, "Graphics tier: low, medium or high");
+  cli.add_option("--record", options.record,
+                 "Write the drive to FILE as a scenario that replays it (with --dt for an exact replay)");
   std::string scenario;
   cli.add_option("--scenario", scenario, "Run a scripted scenario (JSON steps) headless; dumps go to standard output")
       ->check(CLI::ExistingFile);

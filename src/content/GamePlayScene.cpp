@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "ads/AdManager.h"
 #include "content/AdSettings.h"
@@ -21,12 +22,14 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Operations.h"
+#include "platform/input/KeyBindings.h"
 #include "platform/physics/Collider.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIPanel.h"
 #include "platform/ui/UIRect.h"
 #include "platform/ui/UIText.h"
+#include "platform/vehicle/CarController.h"
 #include "platform/vehicle/ChaseCamera.h"
 #include "platform/vehicle/OnScreenControls.h"
 #include "promo/IAS_Manager.h"
@@ -204,6 +207,95 @@ void BuildDrivingScreen(Scene& scene, SceneNode& canvas, GameManager& gm) {
       Widget(scene, h, "DrivingControls", {0.5f, 0.5f}, {1920, 1080}).AddComponent<OnScreenControls>();
 }
 
+// The driving screen's captions: units and names beside the bare read-outs, the
+// siren's state in words, the key and pad button of each button, and "R" while
+// the car reverses. Kept up to date by HudCaptions.
+class HudCaptions : public Component {
+ public:
+  Ref<UIText> gear;
+  Ref<UIText> sirenState;
+  Ref<GameManager> game;
+
+  void LateUpdate() override {
+    GameManager* gm = game.get();
+    if (!gm) return;
+    if (UIText* text = sirenState.get()) {
+      const bool on = gm->SirenOffPng && gm->SirenOffPng->owner().activeSelf();
+      text->text = on ? "ON" : "OFF";
+      text->color = on ? Color{1.0f, 0.35f, 0.3f} : Color{0.85f, 0.85f, 0.85f};
+    }
+    if (UIText* text = gear.get()) {
+      const OnScreenControls* controls = gm->onScreenControls.get();
+      const CarController* car = controls ? controls->car() : nullptr;
+      // Reversing: rolling backwards under a held brake-and-reverse, or about to.
+      const bool reversing =
+          car && controls->lastInput().throttle < 0.0f && car->forwardSpeed() < 0.3f;
+      text->text = reversing ? "R" : "";
+    }
+  }
+};
+
+void AddHudCaptions(Scene& scene, SceneNode& h, GameManager& gm) {
+  constexpr Vector2 kTop{0.5f, 1.0f};
+  constexpr Vector2 kBottom{0.5f, 0.0f};
+  constexpr Vector2 kRight{1.0f, 0.5f};
+  const Color kCaption{0.92f, 0.94f, 0.97f, 0.95f};
+  UIText& unit = Text(scene, h, "SpeedUnit", "km/h", kBottom, {110, 50}, {168, 50}, 30);
+  unit.alignment = TextAnchor::MiddleLeft;
+  unit.color = kCaption;
+  UIText& fuel = Text(scene, h, "FuelCaption", "FUEL", kTop, {110, 40}, {-512, -38}, 28);
+  fuel.alignment = TextAnchor::MiddleRight;
+  fuel.color = kCaption;
+  UIText& extra = Text(scene, h, "ExtraFuelCaption", "BONUS", kTop, {120, 34}, {240, -82}, 24);
+  extra.color = Color{1.0f, 0.92f, 0.4f, 0.95f};
+  // The best height and jump: their names on the left, the numbers on the right.
+  if (UIPanel* best = gm.HighScore.get()) {
+    SceneNode& panel = best->node();
+    for (SceneNode* child : panel.children()) {
+      SceneObject& o = child->owner();
+      if (o.name() != "BestHeight" && o.name() != "BestJump") continue;
+      const Vector2 anchor = o.name() == "BestHeight" ? Vector2{0.0f, 1.0f} : Vector2{0.0f, 0.0f};
+      o.GetComponent<UIRect>()->SetAnchored(anchor, {150, 50}, {210, 0});
+      if (UIText* value = o.GetComponent<UIText>()) value->alignment = TextAnchor::MiddleLeft;
+    }
+    UIText& height = Text(scene, panel, "BestHeightCaption", "Best height", {0.0f, 1.0f}, {200, 50}, {}, 28);
+    height.alignment = TextAnchor::MiddleLeft;
+    height.color = kCaption;
+    UIText& jump = Text(scene, panel, "BestJumpCaption", "Best jump", {0.0f, 0.0f}, {200, 50}, {}, 28);
+    jump.alignment = TextAnchor::MiddleLeft;
+    jump.color = kCaption;
+  }
+  HudCaptions& captions = Widget(scene, h, "HudCaptions", {0.5f, 0.5f}, {10, 10}).AddComponent<HudCaptions>();
+  captions.game = Ref<GameManager>(gm);
+  captions.gear = Text(scene, h, "GearText", "", kBottom, {80, 70}, {-160, 45}, 48);
+  captions.sirenState = Text(scene, h, "SirenState", "OFF", kRight, {90, 40}, {-220, -48}, 24);
+  // The keys of the desktop and the pad, small in a corner of their buttons.
+  const std::tuple<const char*, InputAction, const char*> kHints[] = {{"Camera", InputAction::Camera, "Y"},
+                                                                      {"Reset", InputAction::Reset, "X"},
+                                                                      {"Siren", InputAction::Siren, "B"},
+                                                                      {"Pause", InputAction::Pause, "Start"}};
+  for (const auto& [button, action, pad] : kHints) {
+    for (SceneNode* child : h.children()) {
+      if (child->owner().name() != button) continue;
+      const Key key = KeyBindings::Current().keys(action)[0];
+      const std::string hint = key == Key::None ? std::string(pad) : std::string(KeyName(key)) + " / " + pad;
+      UIText& label = Text(scene, *child, "KeyHint", hint, {1.0f, 0.0f}, {100, 26}, {-6, 4}, 20);
+      label.alignment = TextAnchor::LowerRight;
+      label.color = Color{1.0f, 1.0f, 1.0f, 0.75f};
+    }
+  }
+}
+
+// How the on-screen pedals and arrows show, from the settings.
+void ApplyTouchControlsSetting(GameManager& gm) {
+  OnScreenControls* controls = gm.onScreenControls.get();
+  if (!controls) return;
+  const std::string& mode = Settings::Current().touchControls;
+  controls->visibility = mode == "always"  ? OnScreenControls::Visibility::kAlways
+                         : mode == "never" ? OnScreenControls::Visibility::kNever
+                                           : OnScreenControls::Visibility::kAuto;
+}
+
 void BuildDialogs(Scene& scene, SceneNode& canvas, GameManager& gm) {
   const Color kDim{0.0f, 0.0f, 0.0f, 0.6f};
   constexpr Vector2 kCentre{0.5f, 0.5f};
@@ -379,6 +471,8 @@ void GamePlayScene::Build(Scene& scene) {
   canvas.SetLayer(std::string_view("UI"));
   canvas.AddComponent<UIRect>().SetStretched();
   BuildDrivingScreen(scene, canvas.node(), gm);
+  if (UIPanel* hud = gm.GamePlayPanel.get()) AddHudCaptions(scene, hud->node(), gm);
+  ApplyTouchControlsSetting(gm);
   BuildDialogs(scene, canvas.node(), gm);
 
   BuildWorld(scene, gm, traffic, start, camera);

@@ -1,5 +1,7 @@
 #include "content/Settings.h"
 
+#include "platform/input/KeyBindings.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -45,6 +47,16 @@ std::string* Field(Settings& s, std::string_view key) {
   if (key == "adTestRewardedId") return &s.adTestRewardedId;
   if (key == "adTestMode") return &s.adTestMode;
   if (key == "adNetwork") return &s.adNetwork;
+  if (key == "touchControls") return &s.touchControls;
+  if (key == "keyThrottle") return &s.keyThrottle;
+  if (key == "keyBrake") return &s.keyBrake;
+  if (key == "keyLeft") return &s.keyLeft;
+  if (key == "keyRight") return &s.keyRight;
+  if (key == "keyHandbrake") return &s.keyHandbrake;
+  if (key == "keyCamera") return &s.keyCamera;
+  if (key == "keyReset") return &s.keyReset;
+  if (key == "keySiren") return &s.keySiren;
+  if (key == "keyPause") return &s.keyPause;
   if (key == "adLoadDelay") return &s.adLoadDelay;
   if (key == "adFillRate") return &s.adFillRate;
   if (key == "adFailureRate") return &s.adFailureRate;
@@ -85,6 +97,20 @@ std::string Settings::CheckValue(std::string_view key, std::string_view value) {
     if (value != "0" && value != "1") return "'" + k + "' must be 0 or 1, not '" + std::string(value) + "'";
     return {};
   }
+  if (key.size() > 3 && key.substr(0, 3) == "key" && KeyBindings::ActionFromName(key.substr(3))) {
+    KeyBindings check;
+    const InputAction action = *KeyBindings::ActionFromName(key.substr(3));
+    // Only the names and their count here; which action has a key is settled when they apply.
+    for (int i = 0; i < kInputActionCount; ++i)
+      for (int slot = 0; slot < KeyBindings::kSlots; ++slot) check.Bind(static_cast<InputAction>(i), slot, Key::None);
+    if (std::string why = check.BindText(action, value); !why.empty()) return "'" + k + "': " + why;
+    return {};
+  }
+  if (key == "touchControls") {
+    if (value != "auto" && value != "always" && value != "never")
+      return "'touchControls' must be auto, always or never, not '" + std::string(value) + "'";
+    return {};
+  }
   if (key == "adNetwork") {
     if (value != "auto" && value != "local" && value != "scripted")
       return "'adNetwork' must be auto, local or scripted, not '" + std::string(value) + "'";
@@ -99,6 +125,32 @@ std::string Settings::CheckValue(std::string_view key, std::string_view value) {
     return "'" + k + "' must be a number from " + range.str() + ", not '" + std::string(value) + "'";
   }
   return {};
+}
+
+std::vector<std::string> Settings::ApplyKeyBindings(const Settings& settings) {
+  const std::pair<InputAction, const std::string*> wanted[] = {
+      {InputAction::Throttle, &settings.keyThrottle}, {InputAction::Brake, &settings.keyBrake},
+      {InputAction::Left, &settings.keyLeft},         {InputAction::Right, &settings.keyRight},
+      {InputAction::Handbrake, &settings.keyHandbrake}, {InputAction::Camera, &settings.keyCamera},
+      {InputAction::Reset, &settings.keyReset},       {InputAction::Siren, &settings.keySiren},
+      {InputAction::Pause, &settings.keyPause},
+  };
+  KeyBindings& bindings = KeyBindings::Current();
+  // From nothing, so that two actions can swap their keys.
+  for (int i = 0; i < kInputActionCount; ++i)
+    for (int slot = 0; slot < KeyBindings::kSlots; ++slot) bindings.Bind(static_cast<InputAction>(i), slot, Key::None);
+  std::vector<std::string> refused;
+  for (const auto& [action, text] : wanted) {
+    std::string why = bindings.BindText(action, *text);
+    if (why.empty()) continue;
+    refused.push_back(std::string("Key binding of ") + KeyBindings::ActionName(action) + " refused: " + why);
+    Log::Warning(refused.back());
+    // The action keeps those of its own default keys that are still free.
+    int slot = 0;
+    for (Key k : KeyBindings::Defaults(action))
+      if (k != Key::None && !bindings.ActionOf(k)) bindings.Bind(action, slot++, k);
+  }
+  return refused;
 }
 
 const Settings& Settings::Current() {

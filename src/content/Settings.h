@@ -67,6 +67,22 @@ struct Settings {
   // a wreck with its hazard lights on) or "SmartAIDynamicallyRejoin" (knocked
   // off its lane, then drives itself back).
   std::string trafficActionWhenHit = "SmartAIDynamicallyRejoin";
+  // The on-screen pedals, steering arrows and handbrake: "auto" shows them while a
+  // finger or the mouse uses them and fades them out for the keyboard and a pad,
+  // "always" keeps them on screen, "never" hides them (they still answer a touch).
+  std::string touchControls = "auto";
+  // The keys of the driving screen's actions: one or two key names each (see
+  // src/platform/input/Key.h). One key does one thing: a key given to two actions
+  // is refused for the second, which keeps its own default keys.
+  std::string keyThrottle = "W UpArrow";
+  std::string keyBrake = "S DownArrow";
+  std::string keyLeft = "A LeftArrow";
+  std::string keyRight = "D RightArrow";
+  std::string keyHandbrake = "Space";
+  std::string keyCamera = "C";
+  std::string keyReset = "R";
+  std::string keySiren = "H";
+  std::string keyPause = "P";
 
   // The settings of this run: the defaults until Load or Use changes them.
   static const Settings& Current();
@@ -87,6 +103,9 @@ struct Settings {
   // Why `value` does not fit the setting `key` (a number out of its range, a word
   // that is not one of its choices); empty when it fits or the key takes any text.
   static std::string CheckValue(std::string_view key, std::string_view value);
+  // Makes the key* settings the keys of the game (KeyBindings::Current()); returns
+  // one line per refused binding, each also logged.
+  static std::vector<std::string> ApplyKeyBindings(const Settings& settings);
   // A number setting as a float, or `fallback` when it does not parse.
   static float Number(const std::string& value, float fallback);
   // The reaction a trafficActionWhenHit value names; nothing for any other text.

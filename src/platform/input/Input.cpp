@@ -41,6 +41,12 @@ float Input::GetAxisRaw(std::string_view name) {
 Vector2 Input::mousePosition() {
   return State().mousePosition();
 }
+const std::map<int64_t, Vector2>& Input::touches() {
+  return State().touches();
+}
+const std::map<int64_t, Vector2>& Input::touchesEnded() {
+  return State().touchesEnded();
+}
 bool Input::GetMouseButton(int button) {
   return State().GetMouseButton(button);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
+
 #include <string_view>
 
 #include "platform/input/Gamepad.h"
@@ -29,6 +32,9 @@ class Input {
 
   // [Units: window pixels] origin at the lower-left corner, y up.
   static Vector2 mousePosition();
+  // The fingers on a touch screen (see InputState::touches).
+  static const std::map<int64_t, Vector2>& touches();
+  static const std::map<int64_t, Vector2>& touchesEnded();
   // 0 left, 1 right, 2 middle.
   static bool GetMouseButton(int button);
   static bool GetMouseButtonDown(int button);

@@ -80,7 +80,21 @@ void InputState::ClearVirtualAxis(std::string_view name) {
   if (auto it = mVirtualAxes.find(name); it != mVirtualAxes.end()) mVirtualAxes.erase(it);
 }
 
+void InputState::TouchDown(int64_t id, Vector2 point) {
+  mTouches[id] = point;
+}
+
+void InputState::TouchMove(int64_t id, Vector2 point) {
+  if (auto it = mTouches.find(id); it != mTouches.end()) it->second = point;
+}
+
+void InputState::TouchUp(int64_t id, Vector2 point) {
+  if (mTouches.erase(id) > 0) mTouchesEnded[id] = point;
+}
+
 void InputState::ReleaseAll() {
+  for (const auto& [id, point] : mTouches) mTouchesEnded[id] = point;
+  mTouches.clear();
   for (uint8_t& f : mKeys) Lift(f);
   for (uint8_t& f : mMouse) Lift(f);
   for (uint8_t& f : mPad) Lift(f);
@@ -93,6 +107,7 @@ void InputState::BeginFrame() {
   for (uint8_t& f : mKeys) f &= kHeldOnly;
   for (uint8_t& f : mMouse) f &= kHeldOnly;
   for (uint8_t& f : mPad) f &= kHeldOnly;
+  mTouchesEnded.clear();
 }
 
 bool InputState::Has(Key key, uint8_t flag) const {

@@ -41,6 +41,12 @@ class InputState {
   // like a gamepad stick until cleared.
   void SetVirtualAxis(std::string name, float value);
   void ClearVirtualAxis(std::string_view name);
+  // Fingers on a touch screen, each by its id, at a point in normalised screen
+  // coordinates ((0, 0) the top-left corner, (1, 1) the bottom-right one).
+  void TouchDown(int64_t id, Vector2 point);
+  void TouchMove(int64_t id, Vector2 point);
+  void TouchUp(int64_t id, Vector2 point);
+
   // Lets go of everything (a lost window focus, a disconnected device).
   void ReleaseAll();
 
@@ -61,6 +67,9 @@ class InputState {
   bool GetMouseButtonUp(int button) const { return HasMouse(button, kUp); }
   Vector2 mousePosition() const { return mMousePosition; }
   bool gamepadConnected() const { return mGamepadConnected; }
+  // The fingers on the screen now, and where they were lifted in this frame.
+  const std::map<int64_t, Vector2>& touches() const { return mTouches; }
+  const std::map<int64_t, Vector2>& touchesEnded() const { return mTouchesEnded; }
   bool GetGamepadButton(GamepadButton b) const { return HasPad(b, kHeld); }
   bool GetGamepadButtonDown(GamepadButton b) const { return HasPad(b, kDown); }
   bool GetGamepadButtonUp(GamepadButton b) const { return HasPad(b, kUp); }
@@ -98,6 +107,8 @@ class InputState {
   mutable std::set<std::string, std::less<>> mReportedAxes;
   Vector2 mMousePosition;
   bool mGamepadConnected = false;
+  std::map<int64_t, Vector2> mTouches;
+  std::map<int64_t, Vector2> mTouchesEnded;
 };
 
 }  // namespace pc

@@ -93,6 +93,20 @@ void ScriptedInput::SetMousePosition(Vector2 position) {
   Queue(std::move(c));
 }
 
+void ScriptedInput::Touch(int64_t id, Vector2 point) {
+  Command c{Command::Kind::Touch};
+  c.value = static_cast<float>(id);
+  c.position = point;
+  c.name = std::to_string(id);
+  Queue(std::move(c));
+}
+
+void ScriptedInput::LiftFinger(int64_t id) {
+  Command c{Command::Kind::Lift};
+  c.name = std::to_string(id);
+  Queue(std::move(c));
+}
+
 void ScriptedInput::SetAxis(std::string name, float value) {
   Command c{Command::Kind::SetAxis};
   c.name = std::move(name);
@@ -182,6 +196,23 @@ void ScriptedInput::Poll(InputState& state) {
       case Command::Kind::ClearAxis:
         state.ClearVirtualAxis(c.name);
         break;
+      case Command::Kind::Touch: {
+        const int64_t id = std::stoll(c.name);
+        if (mFingers.count(id))
+          state.TouchMove(id, c.position);
+        else
+          state.TouchDown(id, c.position);
+        mFingers[id] = c.position;
+        break;
+      }
+      case Command::Kind::Lift: {
+        const int64_t id = std::stoll(c.name);
+        if (auto it = mFingers.find(id); it != mFingers.end()) {
+          state.TouchUp(id, it->second);
+          mFingers.erase(it);
+        }
+        break;
+      }
     }
   }
 }

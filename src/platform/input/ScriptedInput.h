@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -45,6 +46,10 @@ class ScriptedInput : public InputBackend {
   void ReleaseMouse(int button);
   void SetMousePosition(Vector2 position);
 
+  // A finger on the touch screen (normalised, from the top-left corner): down
+  // or moved to `point` at the next frame, lifted by LiftFinger.
+  void Touch(int64_t id, Vector2 point);
+  void LiftFinger(int64_t id);
   // "Horizontal" / "Vertical" (or any name) read this value until ClearAxis.
   void SetAxis(std::string name, float value);
   void ClearAxis(std::string name);
@@ -60,7 +65,7 @@ class ScriptedInput : public InputBackend {
     double releaseAt = -1.0;  // >= 0: up at this real time
   };
   struct Command {
-    enum class Kind { Hold, Release, Connect, PadAxis, Mouse, SetAxis, ClearAxis } kind;
+    enum class Kind { Hold, Release, Connect, PadAxis, Mouse, SetAxis, ClearAxis, Touch, Lift } kind;
     Control control{};
     HoldSpec hold{};
     float holdSeconds = -1.0f;
@@ -77,6 +82,7 @@ class ScriptedInput : public InputBackend {
 
   std::vector<Command> mCommands;
   std::map<Control, HoldSpec> mHeld;
+  std::map<int64_t, Vector2> mFingers;
 };
 
 }  // namespace pc

@@ -8,6 +8,7 @@ bool UIButton::pressable() const {
 
 bool UIButton::Press() {
   if (!pressable()) return false;
+  if (pressObserver) pressObserver(*this);
   onClick.Invoke();
   return true;
 }

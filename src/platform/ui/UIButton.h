@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/core/Component.h"
 #include "platform/ui/UIEvent.h"
 
@@ -18,6 +20,9 @@ class UIButton : public Component {
   // and interactable; returns whether it did.
   bool Press();
   bool pressable() const;
+
+  // Told of every press that counts, before the bindings run (a drive recorder).
+  static inline std::function<void(UIButton&)> pressObserver;
 };
 
 }  // namespace pc

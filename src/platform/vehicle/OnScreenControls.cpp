@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/input/KeyBindings.h"
 #include "platform/math/Mathf.h"
 #include "platform/vehicle/CarController.h"
 
@@ -28,12 +30,12 @@ constexpr float kStickDeadZone = 0.15f;
 
 DriveInput OnScreenControls::ReadKeyboardAndGamepad() {
   DriveInput in;
-  const auto key = [](Key a, Key b) { return Input::GetKey(a) || Input::GetKey(b); };
-  if (key(Key::W, Key::UpArrow)) in.throttle += 1.0f;
-  if (key(Key::S, Key::DownArrow)) in.throttle -= 1.0f;
-  if (key(Key::D, Key::RightArrow)) in.steer += 1.0f;
-  if (key(Key::A, Key::LeftArrow)) in.steer -= 1.0f;
-  in.handbrake = Input::GetKey(Key::Space);
+  const KeyBindings& keys = KeyBindings::Current();
+  if (keys.Held(InputAction::Throttle)) in.throttle += 1.0f;
+  if (keys.Held(InputAction::Brake)) in.throttle -= 1.0f;
+  if (keys.Held(InputAction::Right)) in.steer += 1.0f;
+  if (keys.Held(InputAction::Left)) in.steer -= 1.0f;
+  in.handbrake = keys.Held(InputAction::Handbrake);
   if (Input::gamepadConnected()) {
     in.throttle +=
         Input::GetGamepadAxis(GamepadAxis::RightTrigger) - Input::GetGamepadAxis(GamepadAxis::LeftTrigger);
@@ -67,24 +69,38 @@ bool OnScreenControls::SetPressed(std::string_view name, bool pressed) {
   return found;
 }
 
+bool OnScreenControls::showing() const {
+  if (visibility == Visibility::kAlways) return true;
+  if (visibility == Visibility::kNever) return false;
+  for (const OnScreenButton& b : mButtons)
+    if (b.pressed) return true;
+  return mLastTouch >= 0.0 && Time::unscaledTime() - mLastTouch < kShowSeconds;
+}
+
 void OnScreenControls::SetTouches(const std::vector<Vector2>& points) {
+  if (!points.empty()) mLastTouch = Time::unscaledTime();
   for (OnScreenButton& b : mButtons)
     b.pressed =
         std::any_of(points.begin(), points.end(), [&](const Vector2& p) { return b.rect.Contains(p); });
 }
 
 void OnScreenControls::Paint(UIPainter& painter, int width, int height) {
+  if (mShown <= 0.0f) return;
+  const auto faded = [this](Color32 c) {
+    c.a = static_cast<uint8_t>(static_cast<float>(c.a) * mShown);
+    return c;
+  };
   const float fw = static_cast<float>(width), fh = static_cast<float>(height);
   for (const OnScreenButton& b : mButtons) {
     const Vector2 p0(b.rect.x * fw, b.rect.y * fh);
     const Vector2 p1((b.rect.x + b.rect.width) * fw, (b.rect.y + b.rect.height) * fh);
     const float w = p1.x - p0.x, h = p1.y - p0.y;
     const float rounding = std::min(w, h) * 0.18f;
-    painter.FillRect(p0, p1, b.pressed ? Color32{255, 255, 255, 110} : Color32{20, 24, 30, 90}, rounding);
-    painter.StrokeRect(p0, p1, Color32{255, 255, 255, static_cast<uint8_t>(b.pressed ? 230 : 150)}, rounding,
+    painter.FillRect(p0, p1, faded(b.pressed ? Color32{255, 255, 255, 110} : Color32{20, 24, 30, 90}), rounding);
+    painter.StrokeRect(p0, p1, faded(Color32{255, 255, 255, static_cast<uint8_t>(b.pressed ? 230 : 150)}), rounding,
                        std::max(2.0f, w * 0.03f));
     const Vector2 c((p0.x + p1.x) * 0.5f, (p0.y + p1.y) * 0.5f);
-    const Color32 mark{255, 255, 255, static_cast<uint8_t>(b.pressed ? 255 : 200)};
+    const Color32 mark = faded({255, 255, 255, static_cast<uint8_t>(b.pressed ? 255 : 200)});
     const float s = std::min(w, h) * 0.28f;
     switch (b.action) {
       case DriveAction::Left:
@@ -142,10 +158,20 @@ DriveInput OnScreenControls::Read() const {
 }
 
 void OnScreenControls::Start() {
+  current = Ref<OnScreenControls>(this);
   Rebind();
 }
 
 void OnScreenControls::Update() {
+  // The keyboard or a pad driving hides the buttons at once in kAuto; a touch brings them back.
+  const DriveInput device = mDevice ? mDevice() : DriveInput{};
+  bool touched = false;
+  for (const OnScreenButton& b : mButtons) touched = touched || b.pressed;
+  if (!touched && (device.throttle != 0.0f || device.steer != 0.0f || device.handbrake)) mLastTouch = -1.0;
+  const float target = showing() ? 1.0f : 0.0f;
+  const float step = kFadeRate * Time::unscaledDeltaTime();
+  mShown = mShown < target ? std::min(target, mShown + step) : std::max(target, mShown - step);
+  if (visibility == Visibility::kAlways) mShown = 1.0f;
   mLast = Read();
   if (CarController* c = mCar.get()) c->SetInput(mLast);
 }

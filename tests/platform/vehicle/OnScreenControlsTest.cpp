@@ -152,3 +152,57 @@ TEST_F(OnScreenControlsTest, ADestroyedCarIsDroppedWithoutHarm) {
 
 }  // namespace
 }  // namespace pc
+
+namespace pc {
+namespace {
+
+// In kAuto the buttons come in with a touch (two fingers: pedal and steering at
+// once) and fade out as soon as the keyboard drives; kAlways and kNever hold.
+TEST_F(OnScreenControlsTest, TheButtonsShowForTouchesAndFadeForTheKeyboard) {
+  ScriptedInput& input = ScriptedInput::Install();
+  rt.Frames(1);
+  EXPECT_FALSE(controls->showing());
+  EXPECT_EQ(controls->shown(), 0.0f);
+
+  const OnScreenButton* throttle = nullptr;
+  const OnScreenButton* left = nullptr;
+  for (const OnScreenButton& b : controls->buttons()) {
+    if (b.action == DriveAction::Throttle) throttle = &b;
+    if (b.action == DriveAction::Left) left = &b;
+  }
+  ASSERT_TRUE(throttle && left);
+  auto centre = [](const OnScreenButton& b) {
+    return Vector2(b.rect.x + b.rect.width * 0.5f, b.rect.y + b.rect.height * 0.5f);
+  };
+  controls->SetTouches({centre(*throttle), centre(*left)});
+  rt.Frames(30);
+  EXPECT_TRUE(controls->showing());
+  EXPECT_FLOAT_EQ(controls->shown(), 1.0f);
+  EXPECT_FLOAT_EQ(controls->lastInput().throttle, 1.0f);
+  EXPECT_FLOAT_EQ(controls->lastInput().steer, -1.0f);
+
+  // Fingers off: still there for a while, ready for the next touch.
+  controls->SetTouches({});
+  rt.Frames(5);
+  EXPECT_TRUE(controls->showing());
+
+  input.Hold(Key::W);
+  rt.Frames(2);
+  EXPECT_FALSE(controls->showing());
+  rt.Frames(30);
+  EXPECT_EQ(controls->shown(), 0.0f);
+  EXPECT_FLOAT_EQ(controls->lastInput().throttle, 1.0f);  // the keyboard still drives
+  input.Release(Key::W);
+
+  controls->visibility = OnScreenControls::Visibility::kAlways;
+  rt.Frames(1);
+  EXPECT_FLOAT_EQ(controls->shown(), 1.0f);
+  controls->visibility = OnScreenControls::Visibility::kNever;
+  controls->SetTouches({centre(*throttle)});
+  rt.Frames(30);
+  EXPECT_EQ(controls->shown(), 0.0f);
+  EXPECT_FLOAT_EQ(controls->lastInput().throttle, 1.0f);  // hidden, it still answers a touch
+}
+
+}  // namespace
+}  // namespace pc

@@ -248,6 +248,8 @@ void SdlInputBackend::Poll(InputState& state) {
       case SDL_MOUSEMOTION:
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
+        // A finger also moves SDL's mouse; the finger itself counts, not its copy.
+        if ((e.type == SDL_MOUSEMOTION ? e.motion.which : e.button.which) == SDL_TOUCH_MOUSEID) break;
         int x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
         int y = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
         int w = 0, h = 0;
@@ -266,6 +268,19 @@ void SdlInputBackend::Poll(InputState& state) {
               state.MouseButtonUp(button);
           }
         }
+        break;
+      }
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        const int64_t id = static_cast<int64_t>(e.tfinger.fingerId);
+        const Vector2 at(e.tfinger.x, e.tfinger.y);  // 0..1 from the top-left corner
+        if (e.type == SDL_FINGERDOWN)
+          state.TouchDown(id, at);
+        else if (e.type == SDL_FINGERMOTION)
+          state.TouchMove(id, at);
+        else
+          state.TouchUp(id, at);
         break;
       }
       case SDL_CONTROLLERDEVICEADDED:

@@ -21,6 +21,8 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIOverlay.h"
 #include "platform/ui/UIPanel.h"
+#include "platform/input/KeyBindings.h"
+#include "platform/ui/TextFit.h"
 #include "platform/ui/UIText.h"
 #include "platform/ui/imgui/UILayout.h"
 
@@ -207,6 +209,9 @@ void ImGuiCanvas::SetSprite(const std::string& name, std::shared_ptr<Texture2D> 
 }
 
 void ImGuiCanvas::OnSceneUnloading() {
+  mFingerButtons.clear();
+  mFingersDriving.clear();
+  mFingersTouched = false;
   mImpl->roots.clear();
   mImpl->overlays.clear();
   mImpl->scannedScene = nullptr;
@@ -219,10 +224,15 @@ void ImGuiCanvas::PollInput() {
   const bool up = Input::GetMouseButtonUp(0);
   const bool held = Input::GetMouseButton(0);
   std::vector<const UIShortcut*> due;
-  for (const UIShortcut& s : mSettings.shortcuts)
-    if ((s.key != Key::None && Input::GetKeyDown(s.key)) ||
-        (s.gamepadButton && Input::GetGamepadButtonDown(*s.gamepadButton)))
-      due.push_back(&s);
+  for (const UIShortcut& s : mSettings.shortcuts) {
+    // A button named after an action takes the keys it is bound to.
+    bool keyDown = s.key != Key::None && Input::GetKeyDown(s.key);
+    if (std::optional<InputAction> action = KeyBindings::ActionFromName(s.button)) {
+      keyDown = false;
+      for (Key k : KeyBindings::Current().keys(*action)) keyDown = keyDown || (k != Key::None && Input::GetKeyDown(k));
+    }
+    if (keyDown || (s.gamepadButton && Input::GetGamepadButtonDown(*s.gamepadButton))) due.push_back(&s);
+  }
   if (!due.empty()) {
     mImpl->Rescan();
     mImpl->Layout();
@@ -236,7 +246,10 @@ void ImGuiCanvas::PollInput() {
         }
     }
   }
-  if (!down && !up && !held && !mDriving && !mPressed) return;
+  const std::map<int64_t, Vector2>& fingers = Input::touches();
+  const std::map<int64_t, Vector2>& lifted = Input::touchesEnded();
+  if (!down && !up && !held && !mDriving && !mPressed && fingers.empty() && lifted.empty() && !mFingersTouched)
+    return;
 
   const float ww = static_cast<float>(std::max(mWindow.windowWidth(), 1));
   const float wh = static_cast<float>(std::max(mWindow.windowHeight(), 1));
@@ -262,12 +275,37 @@ void ImGuiCanvas::PollInput() {
   // Overlays (the driving buttons) follow the held mouse; the interface above them wins.
   std::vector<Vector2> touches;
   if (held && mDriving && !onInterface) touches.push_back(screenPoint);
-  if (mDriving || !touches.empty()) {
+
+  // Fingers: each one a pointer of its own, so a pedal and the steering hold together.
+  auto canvasAt = [](Vector2 p) {
+    return Vector2(p.x * UIRect::kReferenceWidth, (1.0f - p.y) * UIRect::kReferenceHeight);
+  };
+  for (const auto& [id, point] : fingers) {
+    if (!mFingerButtons.count(id) && !mFingersDriving.count(id)) {
+      const Vector2 at = canvasAt(point);
+      if (mImpl->layout.Covers(at))
+        mFingerButtons[id] = Ref<UIButton>(mImpl->layout.ButtonAt(at));
+      else
+        mFingersDriving.insert(id);
+    }
+    if (mFingersDriving.count(id) && !mImpl->layout.Covers(canvasAt(point))) touches.push_back(point);
+  }
+  for (const auto& [id, point] : lifted) {
+    if (auto it = mFingerButtons.find(id); it != mFingerButtons.end()) {
+      UIButton* pressed = it->second.get();
+      if (pressed && pressed == mImpl->layout.ButtonAt(canvasAt(point)) && pressed->Press()) ++mPresses;
+      mFingerButtons.erase(it);
+    }
+    mFingersDriving.erase(id);
+  }
+  const bool fingersTouched = !mFingersDriving.empty();
+  if (mDriving || !touches.empty() || mFingersTouched) {
     for (const Ref<UIOverlay>& ref : mImpl->overlays)
       if (UIOverlay* overlay = ref.get(); overlay && overlay->isActiveAndEnabled())
         overlay->SetTouches(touches);
   }
   if (!held) mDriving = false;
+  mFingersTouched = fingersTouched;
 }
 
 void ImGuiCanvas::Draw(int width, int height) {
@@ -417,28 +455,20 @@ void ImGuiCanvas::Draw(int width, int height) {
     }
 
     if (const UIText* text = e.text; text && !text->text.empty()) {
-      const float size = std::max(1.0f, static_cast<float>(text->fontSize) * map.sy);
+      // Shrunk to fit its box where it must: words are never broken, on any screen shape.
+      const float wanted = std::max(1.0f, static_cast<float>(text->fontSize) * map.sy);
+      const float padding = e.button ? 0.9f : 1.0f;
+      const FittedText fitted = FitText(
+          text->text, wanted, (p1.x - p0.x) * padding, (p1.y - p0.y) * (e.button ? 0.94f : 1.0f),
+          [this](std::string_view piece, float at) {
+            ImFont* f = mImpl->FontFor(at);
+            return f->CalcTextSizeA(at, FLT_MAX, 0.0f, piece.data(), piece.data() + piece.size()).x;
+          },
+          std::min(wanted, 6.0f));
+      const float size = fitted.size;
       ImFont* font = mImpl->FontFor(size);
-      const float scale = size / font->FontSize;
-      const float boxW = p1.x - p0.x;
-      // Lines: the text's own breaks, then words wrapped at the box's width.
       std::vector<std::pair<const char*, const char*>> lines;
-      const char* s = text->text.c_str();
-      const char* end = s + text->text.size();
-      while (s <= end) {
-        const char* nl = std::find(s, end, '\n');
-        const char* lineStart = s;
-        while (true) {
-          const char* wrap = font->CalcWordWrapPositionA(scale, lineStart, nl, std::max(boxW, 1.0f));
-          if (wrap == lineStart) wrap = std::min(nl, lineStart + 1);
-          lines.emplace_back(lineStart, wrap);
-          lineStart = wrap;
-          while (lineStart < nl && *lineStart == ' ') ++lineStart;
-          if (lineStart >= nl) break;
-        }
-        if (nl == end) break;
-        s = nl + 1;
-      }
+      for (std::string_view line : fitted.lines) lines.emplace_back(line.data(), line.data() + line.size());
       const int anchor = static_cast<int>(text->alignment);
       const int column = anchor % 3;  // left, centre, right
       const int row = anchor / 3;     // upper, middle, lower

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <map>
+#include <set>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,7 +37,9 @@ struct ImGuiCanvasSettings {
   // the mouse either way.
   bool drawOverlays = true;
   // The desktop's keys for the driving screen's buttons: C the camera, R the
-  // car reset, H the siren; on a gamepad Y, X and B, and Start pauses.
+  // car reset, H the siren; on a gamepad Y, X and B, and Start pauses. A button
+  // named after an action of KeyBindings takes that action's keys instead
+  // (P pauses by default).
   std::vector<UIShortcut> shortcuts = {
       {Key::C, GamepadButton::North, "Camera"},
       {Key::R, GamepadButton::West, "Reset"},
@@ -97,6 +102,12 @@ class ImGuiCanvas {
   std::unordered_map<std::string, std::shared_ptr<Texture2D>> mSprites;
   Ref<UIButton> mPressed;
   bool mDriving = false;  // the left button holds driving buttons
+  // Fingers on a touch screen: the button each came down on (a tap presses it when
+  // the finger lifts on it), and those that came down off the interface and hold
+  // the driving buttons under them, several at once.
+  std::map<int64_t, Ref<UIButton>> mFingerButtons;
+  std::set<int64_t> mFingersDriving;
+  bool mFingersTouched = false;
   int mPresses = 0;
 };
 

@@ -106,5 +106,43 @@ TEST_F(SdlInputBackendTest, LosingFocusLetsGoOfEverythingAndClosingTheWindowQuit
   EXPECT_EQ(seen, 3);
 }
 
+// Two fingers at once, each by its id: both are on the screen together, moves
+// follow them, a lifted one is reported for its frame; SDL's mouse copy of a
+// finger is not a mouse click.
+TEST_F(SdlInputBackendTest, FingersArriveTogetherEachByItsId) {
+  auto finger = [](Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    SDL_PushEvent(&e);
+  };
+  finger(SDL_FINGERDOWN, 1, 0.9f, 0.8f);   // the pedal
+  finger(SDL_FINGERDOWN, 2, 0.08f, 0.8f);  // the steering
+  SDL_Event copy{};
+  copy.type = SDL_MOUSEBUTTONDOWN;
+  copy.button.which = SDL_TOUCH_MOUSEID;
+  copy.button.button = SDL_BUTTON_LEFT;
+  SDL_PushEvent(&copy);
+  Poll();
+  ASSERT_EQ(state.touches().size(), 2u);
+  EXPECT_FLOAT_EQ(state.touches().at(1).x, 0.9f);
+  EXPECT_FLOAT_EQ(state.touches().at(2).x, 0.08f);
+  EXPECT_FALSE(state.GetMouseButton(0));
+
+  finger(SDL_FINGERMOTION, 2, 0.2f, 0.75f);
+  finger(SDL_FINGERUP, 1, 0.9f, 0.8f);
+  Poll();
+  ASSERT_EQ(state.touches().size(), 1u);
+  EXPECT_FLOAT_EQ(state.touches().at(2).x, 0.2f);
+  ASSERT_EQ(state.touchesEnded().size(), 1u);
+  EXPECT_TRUE(state.touchesEnded().count(1));
+  Poll();
+  EXPECT_TRUE(state.touchesEnded().empty());
+  state.ReleaseAll();
+  EXPECT_TRUE(state.touches().empty());
+}
+
 }  // namespace
 }  // namespace pc

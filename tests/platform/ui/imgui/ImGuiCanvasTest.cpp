@@ -141,6 +141,45 @@ TEST_F(ImGuiCanvasTest, HoldingTheMouseOnTheThrottleHoldsItUntilReleased) {
   EXPECT_FALSE(throttle->pressed);
 }
 
+// A touch screen: one finger on the throttle and one on the left arrow drive
+// together; lifting one lets go of its button only; a tap on an interface
+// button presses it and holds no driving button.
+TEST_F(ImGuiCanvasTest, TwoFingersHoldThePedalAndTheSteeringTogether) {
+  OnScreenControls* controls = nullptr;
+  int presses = 0;
+  Load([&](Scene& s) {
+    controls = &s.CreateObject("Controls").AddComponent<OnScreenControls>();
+    AddButton(s, "Pause", {900, 900}, {120, 120}, &presses);
+  });
+  auto centre = [&](DriveAction action) {
+    for (const OnScreenButton& b : controls->buttons())
+      if (b.action == action) return Vector2(b.rect.x + b.rect.width * 0.5f, b.rect.y + b.rect.height * 0.5f);
+    return Vector2();
+  };
+  input->Touch(1, centre(DriveAction::Throttle));
+  input->Touch(2, centre(DriveAction::Left));
+  rt->Frames(2);
+  EXPECT_FLOAT_EQ(controls->lastInput().throttle, 1.0f);
+  EXPECT_FLOAT_EQ(controls->lastInput().steer, -1.0f);
+  EXPECT_TRUE(controls->showing());
+  input->LiftFinger(2);
+  rt->Frames(2);
+  EXPECT_FLOAT_EQ(controls->lastInput().throttle, 1.0f);
+  EXPECT_FLOAT_EQ(controls->lastInput().steer, 0.0f);
+  input->LiftFinger(1);
+  rt->Frames(2);
+  EXPECT_FLOAT_EQ(controls->lastInput().throttle, 0.0f);
+
+  // The button's centre, (960, 960) of the canvas from the bottom, is (0.5, 1 - 960/1080) from the top.
+  input->Touch(3, {0.5f, 1.0f - 960.0f / 1080.0f});
+  rt->Frames(1);
+  EXPECT_EQ(presses, 0);
+  input->LiftFinger(3);
+  rt->Frames(1);
+  EXPECT_EQ(presses, 1);
+  EXPECT_FLOAT_EQ(controls->lastInput().throttle, 0.0f);
+}
+
 TEST_F(ImGuiCanvasTest, GaugesTextsAndPicturesAreDrawnFromTheWidgetsData) {
   Load([&](Scene& s) {
     SceneObject& gauge = s.CreateObject("Gauge");
