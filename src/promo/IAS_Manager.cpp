@@ -617,6 +617,24 @@ void IAS_Manager::ProcessRequest(const std::string& URL) {
   StartRoutine(Fetch(URL));
 }
 
+std::vector<std::string> IAS_Manager::ParseInstalledPackages(std::string_view answer) {
+  std::string list = Trim(answer);
+  if (!list.empty()) list.pop_back();  // the trailing separator
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    // Pieces of white space only are dropped with the empty ones: an empty name
+    // would be part of every link.
+    std::string piece =
+        Trim(std::string_view(list).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (!piece.empty()) names.push_back(std::move(piece));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return names;
+}
+
 void IAS_Manager::UpdateInstalledPackages() {
   mInstalledApps.clear();
   const std::optional<std::string> answers[] = {JarLoader::GetPackageList(PackagePrefix1),
@@ -625,20 +643,7 @@ void IAS_Manager::UpdateInstalledPackages() {
   if (empty(answers[0]) && empty(answers[1])) return;
   for (const std::optional<std::string>& answer : answers) {
     if (empty(answer)) continue;
-    std::string list = Trim(*answer);
-    if (!list.empty()) list.pop_back();  // the trailing separator
-    std::vector<std::string> names;
-    size_t start = 0;
-    while (start <= list.size()) {
-      size_t comma = list.find(',', start);
-      // Pieces of white space only are dropped with the empty ones: an empty name
-      // would be part of every link.
-      std::string piece = Trim(std::string_view(list).substr(
-          start, comma == std::string::npos ? std::string::npos : comma - start));
-      if (!piece.empty()) names.push_back(std::move(piece));
-      if (comma == std::string::npos) break;
-      start = comma + 1;
-    }
+    std::vector<std::string> names = ParseInstalledPackages(*answer);
     if (names.empty()) {
       Log::Info("Installed package array length was 0");
       continue;
