@@ -535,6 +535,22 @@ void IAS_Manager::SetCachedTexture(const std::string& URL, int TimeStamp,
   CachedTextures[URL] = std::move(DLTexture);
 }
 
+namespace {
+
+// [Units: s] A temporary file of the cache's own file writer (what a write cut short
+// by a crash or a kill leaves behind) is removed once it is this old: no write of a
+// running game takes that long.
+constexpr long long kPartialWriteLifetimeSeconds = 3600;
+
+// Whether `name` is a temporary file of a write of a cache file (".<cache file>.part-XXXXXX").
+bool IsPartialCacheWrite(std::string_view name) {
+  if (!Files::IsPartialWrite(name)) return false;
+  const size_t part = name.rfind(".part-");
+  return part != std::string_view::npos && part > 1 && IAS_CacheFileName::IsCacheFile(name.substr(1, part - 1));
+}
+
+}  // namespace
+
 void IAS_Manager::CleanOldCacheData() {
   CacheCleanedThisSession = true;
   if (mCacheFolder.empty() || !IsPlainFolder(mCacheFolder)) return;
@@ -546,9 +562,11 @@ void IAS_Manager::CleanOldCacheData() {
   }
   const auto lifetime = std::chrono::seconds(kCacheLifetimeSeconds);
   for (const FileEntry& entry : files.value) {
-    // Only the cache's own files, never a link or anything named otherwise.
-    if (!IAS_CacheFileName::IsCacheFile(entry.name) || !IsPlainFile(entry.path)) continue;
-    if (now >= entry.lastWriteTime + lifetime)
+    // Only the cache's own files (and their writes cut short), never a link or
+    // anything named otherwise.
+    const bool partial = IsPartialCacheWrite(entry.name);
+    if ((!partial && !IAS_CacheFileName::IsCacheFile(entry.name)) || !IsPlainFile(entry.path)) continue;
+    if (now >= entry.lastWriteTime + (partial ? std::chrono::seconds(kPartialWriteLifetimeSeconds) : lifetime))
       if (FileResult removed = Files::Delete(entry.path); !removed)
         Log::Error("IAS image cache: " + removed.error);
   }
