@@ -39,10 +39,16 @@ double ResidentMiB() {
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// Five minutes unless told, two under AddressSanitizer (a Debug build, many times slower).
 double SoakSeconds() {
   const char* text = std::getenv("PC_SOAK_SECONDS");
   const double seconds = text ? std::atof(text) : 0.0;
-  return seconds > 0.0 ? seconds : 300.0;
+#ifdef __SANITIZE_ADDRESS__
+  constexpr double kDefault = 120.0;
+#else
+  constexpr double kDefault = 300.0;
+#endif
+  return seconds > 0.0 ? seconds : kDefault;
 }
 
 class Soak : public GamePlayFixture {
