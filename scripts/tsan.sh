@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the tests whose code crosses threads with ThreadSanitizer (clang, in
 # build-tsan/) and runs them: web requests and their worker, the ad network's
-# events, the audio mixer, the navmesh build and background scene loading.
+# events, the audio mixer, the navmesh build and background scene loading (the
+# engine's own and the main menu's load of the driving scene).
 #   bash scripts/tsan.sh
 #   PC_JOBS=6 bash scripts/tsan.sh      # fewer build and test jobs
 # A data race fails its test (halt_on_error) with both stacks printed.
@@ -9,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${PC_JOBS:-$(nproc)}
 dir=build-tsan
-targets=(test_net test_platform_ads test_ads test_audio test_audio_sdl test_nav test_core)
+targets=(test_net test_platform_ads test_ads test_audio test_audio_sdl test_nav test_core test_menu)
 
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPC_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \

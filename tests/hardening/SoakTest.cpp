@@ -210,9 +210,13 @@ TEST_F(Soak, TheDemoPlaysOnWithRamsPausesRefuelsAndAdvertsAndStaysWhole) {
     EXPECT_GT(refuels, 0);
   }
   // Memory: what the warm-up reached, plus a margin for the allocator's slack.
+  // (AddressSanitizer keeps freed memory in quarantine, so there only its leak
+  // checker speaks.)
+#ifndef __SANITIZE_ADDRESS__
   if (warmRss > 0.0) {
     EXPECT_LT(peakRss, warmRss * 1.10 + 32.0);
   }
+#endif
 }
 
 }  // namespace
