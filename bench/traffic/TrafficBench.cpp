@@ -164,7 +164,7 @@ void BM_TrafficFrame(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetItemsProcessed(state.iterations() * m.TotalAIVehicles);
 }
-BENCHMARK(BM_TrafficFrame)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrafficFrame)->Arg(50)->Arg(500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // The same in the game's own city (assets/city.json, built for a fleet of 50):
 // its road meshes are what the ray casts hit. The player crosses the city at
@@ -242,7 +242,7 @@ void BM_EngineFrameWithTraffic(benchmark::State& state) {
   for (auto _ : state) world.runtime.Step(0.02f);
   state.counters["vehicles"] = world.manager->TotalAIVehicles;
 }
-BENCHMARK(BM_EngineFrameWithTraffic)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineFrameWithTraffic)->Arg(50)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 // The drive's first frame: 50 spawn attempts' worth of vehicles created (each
 // from a template, bound, given its mode and placed), then the frame itself.

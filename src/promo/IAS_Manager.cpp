@@ -535,6 +535,22 @@ void IAS_Manager::SetCachedTexture(const std::string& URL, int TimeStamp,
   CachedTextures[URL] = std::move(DLTexture);
 }
 
+namespace {
+
+// [Units: s] A temporary file of the cache's own file writer (what a write cut short
+// by a crash or a kill leaves behind) is removed once it is this old: no write of a
+// running game takes that long.
+constexpr long long kPartialWriteLifetimeSeconds = 3600;
+
+// Whether `name` is a temporary file of a write of a cache file (".<cache file>.part-XXXXXX").
+bool IsPartialCacheWrite(std::string_view name) {
+  if (!Files::IsPartialWrite(name)) return false;
+  const size_t part = name.rfind(".part-");
+  return part != std::string_view::npos && part > 1 && IAS_CacheFileName::IsCacheFile(name.substr(1, part - 1));
+}
+
+}  // namespace
+
 void IAS_Manager::CleanOldCacheData() {
   CacheCleanedThisSession = true;
   if (mCacheFolder.empty() || !IsPlainFolder(mCacheFolder)) return;
@@ -546,9 +562,11 @@ void IAS_Manager::CleanOldCacheData() {
   }
   const auto lifetime = std::chrono::seconds(kCacheLifetimeSeconds);
   for (const FileEntry& entry : files.value) {
-    // Only the cache's own files, never a link or anything named otherwise.
-    if (!IAS_CacheFileName::IsCacheFile(entry.name) || !IsPlainFile(entry.path)) continue;
-    if (now >= entry.lastWriteTime + lifetime)
+    // Only the cache's own files (and their writes cut short), never a link or
+    // anything named otherwise.
+    const bool partial = IsPartialCacheWrite(entry.name);
+    if ((!partial && !IAS_CacheFileName::IsCacheFile(entry.name)) || !IsPlainFile(entry.path)) continue;
+    if (now >= entry.lastWriteTime + (partial ? std::chrono::seconds(kPartialWriteLifetimeSeconds) : lifetime))
       if (FileResult removed = Files::Delete(entry.path); !removed)
         Log::Error("IAS image cache: " + removed.error);
   }
@@ -617,6 +635,24 @@ void IAS_Manager::ProcessRequest(const std::string& URL) {
   StartRoutine(Fetch(URL));
 }
 
+std::vector<std::string> IAS_Manager::ParseInstalledPackages(std::string_view answer) {
+  std::string list = Trim(answer);
+  if (!list.empty()) list.pop_back();  // the trailing separator
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    // Pieces of white space only are dropped with the empty ones: an empty name
+    // would be part of every link.
+    std::string piece =
+        Trim(std::string_view(list).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (!piece.empty()) names.push_back(std::move(piece));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return names;
+}
+
 void IAS_Manager::UpdateInstalledPackages() {
   mInstalledApps.clear();
   const std::optional<std::string> answers[] = {JarLoader::GetPackageList(PackagePrefix1),
@@ -625,20 +661,7 @@ void IAS_Manager::UpdateInstalledPackages() {
   if (empty(answers[0]) && empty(answers[1])) return;
   for (const std::optional<std::string>& answer : answers) {
     if (empty(answer)) continue;
-    std::string list = Trim(*answer);
-    if (!list.empty()) list.pop_back();  // the trailing separator
-    std::vector<std::string> names;
-    size_t start = 0;
-    while (start <= list.size()) {
-      size_t comma = list.find(',', start);
-      // Pieces of white space only are dropped with the empty ones: an empty name
-      // would be part of every link.
-      std::string piece = Trim(std::string_view(list).substr(
-          start, comma == std::string::npos ? std::string::npos : comma - start));
-      if (!piece.empty()) names.push_back(std::move(piece));
-      if (comma == std::string::npos) break;
-      start = comma + 1;
-    }
+    std::vector<std::string> names = ParseInstalledPackages(*answer);
     if (names.empty()) {
       Log::Info("Installed package array length was 0");
       continue;

@@ -154,6 +154,9 @@ class IAS_Manager : public Component {
   // their screen order. Relative image addresses are resolved against `feedURL`
   // (see ResolveImageURL).
   static IAS_FeedReadResult ReadFeed(std::string_view text, bool forMain, std::string_view feedURL = {});
+  // The names in one answer of the device's package list: comma-separated, with a
+  // trailing separator; blank pieces are dropped.
+  static std::vector<std::string> ParseInstalledPackages(std::string_view answer);
   // The cache folder in use; empty when there is no file cache.
   const std::filesystem::path& cacheFolder() const { return mCacheFolder; }
   // Fills running now (0, 1 or 2 with their re-runs).

@@ -152,6 +152,33 @@ TEST_F(IAS_ImageCacheTest, CleaningRemovesOnlyOldCacheFilesAtThirtyDays) {
       << "links are never followed or removed";
 }
 
+// A kill in the middle of a cache write leaves the writer's temporary file; the
+// cleaning removes those of cache files once they are an hour old.
+TEST_F(IAS_ImageCacheTest, CleaningRemovesTemporaryFilesOfCacheWritesAfterAnHour) {
+  ScopedWallClock clock(kNow);
+  fs::create_directories(cacheFolder);
+  struct Row {
+    const char* name;
+    std::chrono::seconds age;
+    bool removed;
+  };
+  const Row rows[] = {
+      {".com.tolvik.a_7.png.part-Ab12Cd", 3600s, true},
+      {".com.tolvik.a_8.png.part-Ab12Cd", 3599s, false},  // may be a write going on now
+      {".notes.txt.part-Ab12Cd", 400 * 24h, false},       // not a cache file's
+      {".part-Ab12Cd", 400 * 24h, false},
+  };
+  for (const Row& row : rows) {
+    test::WriteBytes(cacheFolder / row.name, "x");
+    ASSERT_TRUE(Files::SetLastWriteTime(cacheFolder / row.name, kNow - row.age));
+  }
+  server.Serve("/ad/1.json", 500, "text/plain", "");
+  IAS_Manager& m = StartManager();
+  rt.Frames(1);
+  m.CleanOldCacheData();
+  for (const Row& row : rows) EXPECT_EQ(Files::Exists(cacheFolder / row.name), !row.removed) << row.name;
+}
+
 TEST_F(IAS_ImageCacheTest, TheCleaningRunsOnceWhenBothSetsAreReady) {
   ScopedWallClock clock(kNow);
   fs::create_directories(cacheFolder);
