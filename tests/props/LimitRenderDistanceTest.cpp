@@ -18,14 +18,17 @@ using Distances = std::array<float, Layers::kCount>;
 class LimitRenderDistanceTest : public ::testing::Test {
  protected:
   // A camera at the origin looking along +z with the given limits, woken with the scene.
-  Camera& Build(std::vector<LayerRenderLimitData> limits, bool withCamera = true) {
+  Camera& Build(std::vector<LayerRenderLimitData> limits) {
+    Load(std::move(limits), true);
+    return *camera;
+  }
+  void Load(std::vector<LayerRenderLimitData> limits, bool withCamera) {
     rt.Load("S", [&](Scene& s) {
       SceneObject& cam = s.CreateObject("MainCamera");
       if (withCamera) camera = &cam.AddComponent<Camera>();
       component = &cam.AddComponent<LimitRenderDistance>();
       component->RenderLimitData = std::move(limits);
     });
-    return *camera;
   }
   MeshRenderer& Thing(const char* layer, float z) {
     SceneObject& o = rt.scene().CreateObject(std::string(layer) + " thing");
@@ -75,7 +78,7 @@ TEST_F(LimitRenderDistanceTest, ANameThatIsNoLayerIsSkippedWithOneLineAndTheOthe
 }
 
 TEST_F(LimitRenderDistanceTest, WithoutACameraItLogsItsErrorNamingTheObject) {
-  Build({{"Props", 60.0f}}, false);
+  Load({{"Props", 60.0f}}, false);
   EXPECT_FALSE(component->SelfCamera);
   EXPECT_TRUE(rt.log.Contains(LogLevel::Error, "LimitRenderDistance was not attached to a camera!"));
   EXPECT_EQ(rt.log.Count("\"MainCamera\""), 1);
