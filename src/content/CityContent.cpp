@@ -35,7 +35,7 @@ class Palette {
  public:
   std::shared_ptr<Material> Surface(const std::string& kind) {
     static const std::map<std::string, Color> colours = {
-        {"road", {0.22f, 0.22f, 0.24f}},     {"junction", {0.24f, 0.24f, 0.26f}}, {"pavement", {0.62f, 0.61f, 0.58f}},
+        {"road", {0.22f, 0.22f, 0.24f}},     {"junction", {0.24f, 0.24f, 0.26f}}, {"pavement", {0.5f, 0.49f, 0.47f}},
         {"lawn", {0.24f, 0.48f, 0.2f}},      {"ground", {0.3f, 0.42f, 0.22f}},    {"quay", {0.55f, 0.5f, 0.42f}},
         {"pier", {0.45f, 0.35f, 0.25f}},
     };
@@ -86,14 +86,51 @@ std::shared_ptr<Material> Facade(const CityBox& box, Palette& palette) {
   return palette.Get("Facade " + std::to_string(tone), tones[tone], ShaderKind::Lit);
 }
 
+// A tunnel's roof keeps sky and sun off the road below it.
+std::shared_ptr<Material> TunnelRoof(Palette& palette) {
+  auto roof = palette.Get("Tunnel roof", {0.42f, 0.41f, 0.4f}, ShaderKind::Lit);
+  roof->shelter = true;
+  return roof;
+}
+
+bool IsTunnelRoof(const CityBox& box) { return box.name.rfind("Tunnel Ceiling", 0) == 0; }
+
 SceneObject& AddBox(Scene& scene, SceneObject& parent, const CityBox& box, Palette& palette, bool trigger) {
   SceneObject& obj = Place(scene, parent, box.name, box.layer, box.centre, box.yaw);
   obj.SetTag(box.tag);
   BoxCollider& collider = obj.AddComponent<BoxCollider>();
   collider.SetSize(box.size);
   collider.SetTrigger(trigger);
-  if (!trigger) obj.AddComponent<MeshRenderer>(MeshBuilder::Box(box.size), Facade(box, palette));
+  if (!trigger)
+    obj.AddComponent<MeshRenderer>(MeshBuilder::Box(box.size),
+                                   IsTunnelRoof(box) ? TunnelRoof(palette) : Facade(box, palette));
   return obj;
+}
+
+// Lamps along both walls under a tunnel's roof, one every `kTunnelLampSpacing`
+// metres (the lit pools on the road below fall at the same places): glowing
+// strips with no collider, so they change nothing a car touches.
+constexpr float kTunnelLampSpacing = 10.0f;
+
+void AddTunnelLamps(Scene& scene, SceneObject& parent, const CityBox& roof, Palette& palette) {
+  if (roof.yaw != 0.0f) return;  // the lamps follow an axis-aligned roof
+  const bool alongX = roof.size.x > roof.size.z;
+  const float length = alongX ? roof.size.x : roof.size.z;
+  const float across = (alongX ? roof.size.z : roof.size.x) * 0.5f - 1.05f;  // the walls' inner faces
+  const float height = roof.centre.y - roof.size.y * 0.5f - 1.2f;
+  auto lamp = MeshBuilder::Box(alongX ? Vector3{1.6f, 0.25f, 0.12f} : Vector3{0.12f, 0.25f, 1.6f});
+  auto glow = palette.Get("Tunnel lamp", {1.0f, 0.86f, 0.62f}, ShaderKind::Unlit);
+  const int count = static_cast<int>(length / kTunnelLampSpacing);
+  for (int i = 0; i < count; ++i) {
+    const float a = -length * 0.5f + kTunnelLampSpacing * (static_cast<float>(i) + 0.5f);
+    for (float side : {-1.0f, 1.0f}) {
+      const Vector3 offset = alongX ? Vector3{a, 0.0f, side * across} : Vector3{side * across, 0.0f, a};
+      SceneObject& obj = Place(scene, parent, roof.name + " Lamp", "Default",
+                               {roof.centre.x + offset.x, height, roof.centre.z + offset.z}, 0.0f);
+      auto& r = obj.AddComponent<MeshRenderer>(lamp, glow);
+      r.castShadows = false;
+    }
+  }
 }
 
 SceneObject& AddRamp(Scene& scene, SceneObject& parent, const CityRamp& ramp, Palette& palette) {
@@ -198,6 +235,9 @@ CityObjects BuildCity(Scene& scene, const CityMap& map) {
 
   SceneObject& buildings = Group(scene, root, "Buildings");
   for (const auto& box : map.buildings) city.buildings.push_back(&AddBox(scene, buildings, box, palette, false));
+  SceneObject& lamps = Group(scene, root, "Lamps");
+  for (const auto& box : map.buildings)
+    if (IsTunnelRoof(box)) AddTunnelLamps(scene, lamps, box, palette);
 
   SceneObject& ramps = Group(scene, root, "Ramps");
   for (const auto& ramp : map.ramps) city.ramps.push_back(&AddRamp(scene, ramps, ramp, palette));
