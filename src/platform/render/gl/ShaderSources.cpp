@@ -101,7 +101,7 @@ float Shelter(out float lamps) {
     if (inside < -1.0) continue;
     float cover = clamp((inside + 1.0) / 6.0, 0.0, 1.0);
     float k = fract((a - range.x) / max(uShelterMin[i].w, 1.0)) - 0.5;
-    lamps = cover * (0.3 + 0.9 * exp(-k * k * 14.0));
+    lamps = cover * (0.1 + 0.6 * exp(-k * k * 14.0));
     return cover;
   }
   return 0.0;
@@ -135,7 +135,9 @@ vec3 Shoulder(vec3 c) {
 vec3 Fog(vec3 color) {
   float d = distance(vWorldPos, uCameraPos);
   float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
-  return mix(color, uFogColor, f * f * (3.0 - 2.0 * f));
+  // As thick as the sky's haze over the far land at most: what stands at the far
+  // plane keeps a trace of its colour and meets the land beyond without a seam.
+  return mix(color, uFogColor, 0.82 * f * f * (3.0 - 2.0 * f));
 }
 
 // Cheap value noise for the charred look.
@@ -190,7 +192,7 @@ void main() {
   float lamps = 0.0;
   float cover = uShelterCount > 0 ? Shelter(lamps) : 0.0;
   shadow *= 1.0 - cover;
-  ambient = ambient * (1.0 - 0.88 * cover) + uLampColor * lamps * (0.55 + 0.45 * abs(n.y));
+  ambient = ambient * (1.0 - 0.9 * cover) + uLampColor * lamps * (0.55 + 0.45 * abs(n.y));
   vec3 h = normalize(uLightDir + toEye);
   float highlight = pow(max(dot(n, h), 0.0), 48.0) * specular * shadow * step(0.001, diffuse);
   vec3 c = Shoulder(albedo.rgb * (ambient + uLightColor * diffuse * shadow) + uLightColor * highlight) + uEmission;
@@ -402,9 +404,10 @@ void main() {
   vec3 land = uGround * vec3(0.75, 0.95, 0.7);
   float lift = max(uEye.y - uSeaLevel, 0.5);
   if (up < ridge) {
-    float shade = 0.7 + 0.5 * Noise2(ring * 2.3 + vec2(up * 300.0, 0.0)) - 0.2 * clamp(up / ridge, 0.0, 1.0);
+    // Slopes and woods: the shade changes every few degrees of bearing and up the slope.
+    float shade = 0.55 + 0.45 * Noise2(ring * 2.3 + vec2(up * 300.0, 0.0)) + 0.35 * Noise2(ring * 11.0 + up * 900.0);
     vec3 hill = land * shade;
-    c = mix(hill, uHorizon, Haze(uFogRange.y * 1.6) - 0.1 * clamp(up / ridge, 0.0, 1.0));
+    c = mix(hill, uHorizon, 0.55 - 0.15 * clamp(up / ridge, 0.0, 1.0));
   }
   if (up < 0.0) {
     // The land and the sea under the horizon: fields by their place on the ground.
