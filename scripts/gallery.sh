@@ -25,7 +25,7 @@ shot() {
   steps+=', {"do": "advance", "frames": 25}'
   steps+=", {\"do\": \"screenshot\", \"file\": \"$out/$name.png\"}"
 }
-shot junction 18 -5.25 90
+shot junction -22 -5.25 90
 shot boulevard -60 -5.25 90
 shot tunnel 0 318 0
 shot harbour 432 -40 0
