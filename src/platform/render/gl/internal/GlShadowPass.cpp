@@ -83,7 +83,9 @@ void GlShadowPass::Draw(const GLRenderSettings& settings, const Camera* mainCame
   // The map covers the slice of the view from the eye out to the shadow distance:
   // the sphere round that slice, so its size does not change as the camera turns.
   const SceneNode& camNode = mainCamera->node();
-  const float reach = std::min(settings.shadowDistance, mainCamera->farClipPlane);
+  // The sphere round the whole slice holds more than the old square in front of
+  // the eye did: it reaches 0.7 of the shadow distance to cost about as many casters.
+  const float reach = std::min(settings.shadowDistance * 0.7f, mainCamera->farClipPlane);
   const float tanHalf = std::tan(mainCamera->fieldOfView * 0.5f * 0.017453293f);
   const float aspect = std::max(mainCamera->aspect, 0.1f);
   const float cornerSq = 1.0f + tanHalf * tanHalf * (1.0f + aspect * aspect);  // per unit of depth, squared
