@@ -1,5 +1,6 @@
 #include "content/CityContent.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -55,7 +56,7 @@ class Palette {
  public:
   std::shared_ptr<Material> Surface(const std::string& kind) {
     static const std::map<std::string, Color> colours = {
-        {"road", {0.22f, 0.22f, 0.24f}},     {"junction", {0.24f, 0.24f, 0.26f}}, {"pavement", {0.62f, 0.61f, 0.58f}},
+        {"road", {0.22f, 0.22f, 0.24f}},     {"junction", {0.24f, 0.24f, 0.26f}}, {"pavement", {0.5f, 0.49f, 0.47f}},
         {"lawn", {0.24f, 0.48f, 0.2f}},      {"ground", {0.3f, 0.42f, 0.22f}},    {"quay", {0.55f, 0.5f, 0.42f}},
         {"pier", {0.45f, 0.35f, 0.25f}},
     };
@@ -106,14 +107,51 @@ std::shared_ptr<Material> Facade(const CityBox& box, Palette& palette) {
   return palette.Get("Facade " + std::to_string(tone), tones[tone], ShaderKind::Lit);
 }
 
+// A tunnel's roof keeps sky and sun off the road below it.
+std::shared_ptr<Material> TunnelRoof(Palette& palette) {
+  auto roof = palette.Get("Tunnel roof", {0.42f, 0.41f, 0.4f}, ShaderKind::Lit);
+  roof->shelter = true;
+  return roof;
+}
+
+bool IsTunnelRoof(const CityBox& box) { return box.name.rfind("Tunnel Ceiling", 0) == 0; }
+
 SceneObject& AddBox(Scene& scene, SceneObject& parent, const CityBox& box, Palette& palette, bool trigger) {
   SceneObject& obj = Place(scene, parent, box.name, box.layer, box.centre, box.yaw);
   obj.SetTag(box.tag);
   BoxCollider& collider = obj.AddComponent<BoxCollider>();
   collider.SetSize(box.size);
   collider.SetTrigger(trigger);
-  if (!trigger) obj.AddComponent<MeshRenderer>(MeshBuilder::Box(box.size), Facade(box, palette));
+  if (!trigger)
+    obj.AddComponent<MeshRenderer>(MeshBuilder::Box(box.size),
+                                   IsTunnelRoof(box) ? TunnelRoof(palette) : Facade(box, palette));
   return obj;
+}
+
+// Lamps along both walls under a tunnel's roof, one every `kTunnelLampSpacing`
+// metres (the lit pools on the road below fall at the same places): glowing
+// strips with no collider, so they change nothing a car touches.
+constexpr float kTunnelLampSpacing = 10.0f;
+
+void AddTunnelLamps(Scene& scene, SceneObject& parent, const CityBox& roof, Palette& palette) {
+  if (roof.yaw != 0.0f) return;  // the lamps follow an axis-aligned roof
+  const bool alongX = roof.size.x > roof.size.z;
+  const float length = alongX ? roof.size.x : roof.size.z;
+  const float across = (alongX ? roof.size.z : roof.size.x) * 0.5f - 1.05f;  // the walls' inner faces
+  const float height = roof.centre.y - roof.size.y * 0.5f - 1.2f;
+  auto lamp = MeshBuilder::Box(alongX ? Vector3{1.6f, 0.25f, 0.12f} : Vector3{0.12f, 0.25f, 1.6f});
+  auto glow = palette.Get("Tunnel lamp", {1.0f, 0.86f, 0.62f}, ShaderKind::Unlit);
+  const int count = static_cast<int>(length / kTunnelLampSpacing);
+  for (int i = 0; i < count; ++i) {
+    const float a = -length * 0.5f + kTunnelLampSpacing * (static_cast<float>(i) + 0.5f);
+    for (float side : {-1.0f, 1.0f}) {
+      const Vector3 offset = alongX ? Vector3{a, 0.0f, side * across} : Vector3{side * across, 0.0f, a};
+      SceneObject& obj = Place(scene, parent, roof.name + " Lamp", "Default",
+                               {roof.centre.x + offset.x, height, roof.centre.z + offset.z}, 0.0f);
+      auto& r = obj.AddComponent<MeshRenderer>(lamp, glow);
+      r.castShadows = false;
+    }
+  }
 }
 
 SceneObject& AddRamp(Scene& scene, SceneObject& parent, const CityRamp& ramp, Palette& palette) {
@@ -160,6 +198,89 @@ std::shared_ptr<Mesh> Standing(const std::shared_ptr<Mesh>& shape, float halfHei
   mesh->SetData(std::move(data));
   return mesh;
 }
+
+// Street lamps and traffic lights on the corners of every junction (poles and
+// housings lit, lamps and signals glowing) with no collider, so they change
+// nothing a car touches.
+class JunctionLights {
+ public:
+  // Adds the corners of one junction to the city's set.
+  void Add(const CitySurface& junction) {
+    for (const SurfacePolygon& polygon : junction.polygons) {
+      if (polygon.outline.size() < 3) continue;
+      Vector3 lo = polygon.outline.front(), hi = lo;
+      for (const Vector3& p : polygon.outline) {
+        lo = Vector3::Min(lo, p);
+        hi = Vector3::Max(hi, p);
+      }
+      const Vector3 c{polygon.centre.x, lo.y, polygon.centre.z};
+      const Vector3 corners[4] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}};
+      for (int i = 0; i < 4; ++i) {
+        const Vector3 dir = (corners[i] - c).normalized();
+        const Vector3 foot = corners[i] + dir * 1.6f;
+        if (i % 2 == 0)
+          StreetLamp(foot, -dir);
+        else
+          TrafficLight(foot, i == 1);
+      }
+    }
+  }
+
+  // One mesh for every junction of the city: two draws a frame however many are in view.
+  void Build(Scene& scene, SceneObject& parent, Palette& palette) {
+    if (mSolid.indices.empty()) return;
+    SceneObject& obj = Place(scene, parent, "Junction Lights", "Default", Vector3::zero(), 0.0f);
+    auto mesh = std::make_shared<Mesh>("Junction Lights");
+    mesh->SetData(Join());
+    auto& r = obj.AddComponent<MeshRenderer>(mesh);
+    r.SetMaterials({palette.Get("Street furniture", Color::white(), ShaderKind::Lit),
+                    palette.Get("Street light", Color::white(), ShaderKind::Unlit)});
+    r.castShadows = false;
+  }
+
+ private:
+  void StreetLamp(const Vector3& foot, const Vector3& toCentre) {
+    const Color pole{0.32f, 0.34f, 0.36f};
+    Box(mSolid, foot + Vector3(0, 3.0f, 0), {0.16f, 6.0f, 0.16f}, pole);
+    const Vector3 arm = foot + toCentre * 0.8f + Vector3(0, 5.95f, 0);
+    Box(mSolid, arm, {std::fabs(toCentre.x) * 1.6f + 0.1f, 0.1f, std::fabs(toCentre.z) * 1.6f + 0.1f}, pole);
+    Box(mGlow, foot + toCentre * 1.5f + Vector3(0, 5.82f, 0), {0.5f, 0.14f, 0.5f}, {1.0f, 0.93f, 0.75f});
+  }
+  void TrafficLight(const Vector3& foot, bool red) {
+    Box(mSolid, foot + Vector3(0, 1.6f, 0), {0.12f, 3.2f, 0.12f}, {0.2f, 0.21f, 0.22f});
+    Box(mSolid, foot + Vector3(0, 3.55f, 0), {0.34f, 0.95f, 0.34f}, {0.1f, 0.1f, 0.1f});
+    const Color dark{0.12f, 0.1f, 0.08f};
+    Box(mGlow, foot + Vector3(0, 3.85f, 0), {0.38f, 0.2f, 0.38f}, red ? Color{1.0f, 0.12f, 0.08f} : dark);
+    Box(mGlow, foot + Vector3(0, 3.57f, 0), {0.38f, 0.2f, 0.38f}, dark);
+    Box(mGlow, foot + Vector3(0, 3.29f, 0), {0.38f, 0.2f, 0.38f}, red ? dark : Color{0.15f, 1.0f, 0.35f});
+  }
+  static void Box(MeshData& into, const Vector3& centre, const Vector3& size, const Color& colour) {
+    static const std::shared_ptr<Mesh> unit = MeshBuilder::Box(Vector3::one());
+    const uint32_t base = static_cast<uint32_t>(into.vertices.size());
+    for (size_t i = 0; i < unit->vertices().size(); ++i) {
+      const Vector3 v = unit->vertices()[i];
+      into.vertices.push_back(centre + Vector3(v.x * size.x, v.y * size.y, v.z * size.z));
+      into.normals.push_back(unit->normals()[i]);
+      into.uvs.push_back(unit->uvs().empty() ? Vector2{} : unit->uvs()[i]);
+      into.colors.push_back(colour);
+    }
+    for (uint32_t index : unit->indices()) into.indices.push_back(base + index);
+  }
+  MeshData Join() {
+    MeshData all = std::move(mSolid);
+    const uint32_t base = static_cast<uint32_t>(all.vertices.size());
+    const uint32_t solidCount = static_cast<uint32_t>(all.indices.size());
+    all.vertices.insert(all.vertices.end(), mGlow.vertices.begin(), mGlow.vertices.end());
+    all.normals.insert(all.normals.end(), mGlow.normals.begin(), mGlow.normals.end());
+    all.uvs.insert(all.uvs.end(), mGlow.uvs.begin(), mGlow.uvs.end());
+    all.colors.insert(all.colors.end(), mGlow.colors.begin(), mGlow.colors.end());
+    for (uint32_t index : mGlow.indices) all.indices.push_back(base + index);
+    all.submeshes = {{0, solidCount}, {solidCount, static_cast<uint32_t>(all.indices.size()) - solidCount}};
+    return all;
+  }
+
+  MeshData mSolid, mGlow;
+};
 
 // Cones, barrels and crates: the collider and the renderer on the prop's own
 // object (the prop registry's sleeping props want both there), one shared mesh per kind.
@@ -230,6 +351,9 @@ CityObjects BuildCity(Scene& scene, const CityMap& map) {
 
   SceneObject& buildings = Group(scene, root, "Buildings");
   for (const auto& box : map.buildings) city.buildings.push_back(&AddBox(scene, buildings, box, palette, false));
+  SceneObject& lamps = Group(scene, root, "Lamps");
+  for (const auto& box : map.buildings)
+    if (IsTunnelRoof(box)) AddTunnelLamps(scene, lamps, box, palette);
 
   SceneObject& ramps = Group(scene, root, "Ramps");
   for (const auto& ramp : map.ramps) city.ramps.push_back(&AddRamp(scene, ramps, ramp, palette));
@@ -254,6 +378,11 @@ CityObjects BuildCity(Scene& scene, const CityMap& map) {
     Looks::AddCoin(cash, kPickupCoinRadius, Color{1.0f, 0.85f, 0.1f});
     city.pickups.push_back(&cash);
   }
+
+  JunctionLights junctionLights;
+  for (const auto& surface : map.surfaces)
+    if (surface.kind == "junction") junctionLights.Add(surface);
+  junctionLights.Build(scene, lamps, palette);
 
   SceneObject& props = Group(scene, root, "Props");
   PropLooks propLooks;

@@ -28,6 +28,9 @@ class Material {
   std::string textureName;
   Color emissionColor = Color::black();  // added after lighting; black = none
   ShaderKind shader = ShaderKind::Lit;
+  // A roof over a stretch of road (a tunnel): what lies below the renderer's
+  // bounds gets no sky or sun light, only the lamps along it.
+  bool shelter = false;
 };
 
 }  // namespace pc

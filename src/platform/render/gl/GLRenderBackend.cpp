@@ -131,6 +131,15 @@ struct GLRenderBackend::Impl {
   std::vector<LineVertex> lineData;
   std::vector<GLScreenLabel> labels;
 
+  // Roofs nearest the main camera, as the lit program reads them.
+  struct Shelter {
+    Bounds box;
+    float distance;
+  };
+  std::vector<Shelter> shelters;
+  std::vector<float> shelterMin, shelterMax;
+  void GatherShelters(const Camera* mainCamera);
+
   // Per-frame light.
   Vector3 toSun;
 
@@ -290,6 +299,9 @@ void GLRenderBackend::Impl::DrawView(const CameraView& view, bool first, const R
     sky.Set("uGround", ground);
     sky.Set("uLightDir", toSun);
     sky.Set("uLightColor", sunLight);
+    sky.Set("uEye", eye);
+    sky.Set("uFogRange", farPlane * std::clamp(settings.fogStartFraction, 0.0f, 1.0f), farPlane);
+    sky.Set("uSeaLevel", settings.horizonGroundLevel);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
@@ -339,11 +351,18 @@ void GLRenderBackend::Impl::DrawView(const CameraView& view, bool first, const R
   lit.Set("uSkyAmbient", ToVector(settings.skyAmbient));
   lit.Set("uGroundAmbient", ToVector(settings.groundAmbient));
   lit.Set("uShadowStrength", shadow.drawn() ? std::clamp(settings.shadowStrength, 0.0f, 1.0f) : 0.0f);
+  lit.Set("uShadowReach", std::max(shadow.reach(), 1.0f));
   lit.Set("uCameraPos", eye);
   lit.Set("uFogColor", horizon);
   lit.Set("uFogRange", farPlane * std::clamp(settings.fogStartFraction, 0.0f, 1.0f), farPlane);
   lit.Set("uTime", static_cast<float>(std::fmod(Time::time(), 3600.0)));
   lit.Set("uMainTex", kUnitMain);
+  lit.Set("uShelterCount", static_cast<int>(shelters.size()));
+  if (!shelters.empty()) {
+    lit.SetArray4("uShelterMin", shelterMin.data(), static_cast<int>(shelters.size()));
+    lit.SetArray4("uShelterMax", shelterMax.data(), static_cast<int>(shelters.size()));
+    lit.Set("uLampColor", ToVector(settings.lampColor));
+  }
   lit.Set("uShadowMap", kUnitShadow);
   glActiveTexture(GL_TEXTURE0 + kUnitShadow);
   glBindTexture(GL_TEXTURE_2D, shadow.drawn() ? shadow.texture() : 0);
@@ -416,6 +435,41 @@ void GLRenderBackend::Impl::DrawDebug(const RenderFrame& frame, const Mat4& view
   ++stats.drawCalls;
 }
 
+void GLRenderBackend::Impl::GatherShelters(const Camera* mainCamera) {
+  constexpr size_t kMaxShelters = 4;  // as many as the lit program takes
+  shelters.clear();
+  const Vector3 eye = mainCamera ? mainCamera->node().position() : Vector3::zero();
+  for (MeshRenderer* r : RenderSystem::renderers()) {
+    if (!r || !r->isActiveAndEnabled()) continue;
+    const auto& mats = r->materials();
+    if (mats.empty() || !mats.front() || !mats.front()->shelter) continue;
+    const Bounds b = r->bounds();
+    shelters.push_back({b, Vector3::Distance(b.ClosestPoint(eye), eye)});
+  }
+  if (shelters.size() > kMaxShelters) {
+    std::partial_sort(shelters.begin(), shelters.begin() + kMaxShelters, shelters.end(),
+                      [](const Shelter& a, const Shelter& b) { return a.distance < b.distance; });
+    shelters.resize(kMaxShelters);
+  }
+  shelterMin.clear();
+  shelterMax.clear();
+  for (const Shelter& s : shelters) {
+    Vector3 lo = s.box.min(), hi = s.box.max();
+    // The roof's rim rests on its walls: their outer faces stand in daylight.
+    const float rim = settings.shelterRim;
+    if (hi.x - lo.x > hi.z - lo.z) {
+      lo.z += rim;
+      hi.z -= rim;
+    } else {
+      lo.x += rim;
+      hi.x -= rim;
+    }
+    // Down to the road below, up to the roof's underside; the long side's lamp spacing in w.
+    shelterMin.insert(shelterMin.end(), {lo.x, lo.y - settings.shelterDepth, lo.z, settings.lampSpacing});
+    shelterMax.insert(shelterMax.end(), {hi.x, lo.y, hi.z, 0.0f});
+  }
+}
+
 std::string GLRenderBackend::Impl::ReadBack(std::vector<uint8_t>& rgba, int& width, int& height) {
   if (!haveFrame || !overlayFbo) return "no frame has been drawn yet";
   width = targetWidth;
@@ -477,6 +531,7 @@ void GLRenderBackend::Draw(const RenderFrame& frame) {
   Camera* mainCamera = Camera::main();
   if (!mainCamera && !frame.views.empty()) mainCamera = frame.views.front().camera;
   d.shadow.Draw(d.settings, mainCamera, d.meshes, d.stats);
+  d.GatherShelters(mainCamera);
 
   glBindFramebuffer(GL_FRAMEBUFFER, d.sceneFbo);
   glViewport(0, 0, width, height);

@@ -35,6 +35,18 @@ struct GLRenderSettings {
   float fogStartFraction = 0.4f;
   // Flare glow height as a fraction of the window height at brightness 1.
   float flareSize = 0.16f;
+  // [Units: m] glows farther than this from the eye shrink and dim with the distance,
+  // down to `flareMinScale` of their size and brightness. [Limit: flareMinScale 0..1]
+  float flareFullSizeDistance = 9.0f;
+  float flareMinScale = 0.2f;
+  // Under a sheltering roof: how far down its shade reaches [Units: m], the lamps'
+  // light and their spacing along the roof's long side [Units: m].
+  float shelterDepth = 12.0f;
+  float shelterRim = 0.95f;  // [Units: m] of a roof's short side that rests on its walls
+  Color lampColor{1.0f, 0.78f, 0.5f};
+  float lampSpacing = 10.0f;
+  // [Units: m] height of the far land and sea the sky draws under the horizon.
+  float horizonGroundLevel = 0.0f;
 };
 
 // What the last frame cost, for the log and soak runs.

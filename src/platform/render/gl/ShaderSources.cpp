@@ -68,12 +68,44 @@ uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowStrength;
+uniform float uShadowReach;
 uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 uniform float uTime;
+// Roofed stretches (the tunnel): below a roof neither sky nor sun reaches, and
+// lamps along it light pools every `w` metres of its long side.
+uniform int uShelterCount;
+uniform vec4 uShelterMin[4];
+uniform vec4 uShelterMax[4];
+uniform vec3 uLampColor;
 
 layout(location = 0) out vec4 fragColor;
+
+// How far under a roof the point is (0 open sky, 1 deep inside) and the lamp light there.
+float Shelter(out float lamps) {
+  lamps = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    if (i >= uShelterCount) break;
+    vec3 lo = uShelterMin[i].xyz;
+    vec3 hi = uShelterMax[i].xyz;
+    vec3 p = vWorldPos;
+    if (p.y > hi.y + 0.05 || p.y < lo.y) continue;
+    bool alongX = hi.x - lo.x > hi.z - lo.z;
+    vec2 range = alongX ? vec2(lo.x, hi.x) : vec2(lo.z, hi.z);
+    vec2 side = alongX ? vec2(lo.z, hi.z) : vec2(lo.x, hi.x);
+    float a = alongX ? p.x : p.z;
+    float b = alongX ? p.z : p.x;
+    if (b < side.x - 0.05 || b > side.y + 0.05) continue;
+    float inside = min(a - range.x, range.y - a);
+    if (inside < -1.0) continue;
+    float cover = clamp((inside + 1.0) / 6.0, 0.0, 1.0);
+    float k = fract((a - range.x) / max(uShelterMin[i].w, 1.0)) - 0.5;
+    lamps = cover * (0.1 + 0.6 * exp(-k * k * 14.0));
+    return cover;
+  }
+  return 0.0;
+}
 
 float SunShadow(vec3 n) {
   if (uReceiveShadows == 0 || uShadowStrength <= 0.0) return 1.0;
@@ -87,7 +119,10 @@ float SunShadow(vec3 n) {
   lit += textureOffset(uShadowMap, p, ivec2(1, 1));
   lit *= 0.25;
   vec2 edge = min(p.xy, vec2(1.0) - p.xy);
-  float fade = clamp(min(edge.x, edge.y) * 16.0, 0.0, 1.0);
+  float fade = clamp(min(edge.x, edge.y) * 40.0, 0.0, 1.0);
+  // Out toward the end of the map's reach shadows thin out rather than stop at a line.
+  float reach = uShadowReach;
+  fade *= clamp((reach - distance(vWorldPos, uCameraPos)) / (0.2 * reach), 0.0, 1.0);
   return mix(1.0, lit, uShadowStrength * fade);
 }
 
@@ -100,7 +135,9 @@ vec3 Shoulder(vec3 c) {
 vec3 Fog(vec3 color) {
   float d = distance(vWorldPos, uCameraPos);
   float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
-  return mix(color, uFogColor, f * f * (3.0 - 2.0 * f));
+  // As thick as the sky's haze over the far land at most: what stands at the far
+  // plane keeps a trace of its colour and meets the land beyond without a seam.
+  return mix(color, uFogColor, 0.82 * f * f * (3.0 - 2.0 * f));
 }
 
 // Cheap value noise for the charred look.
@@ -152,6 +189,10 @@ void main() {
   float diffuse = max(dot(n, uLightDir), 0.0);
   float shadow = SunShadow(n);
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
+  float lamps = 0.0;
+  float cover = uShelterCount > 0 ? Shelter(lamps) : 0.0;
+  shadow *= 1.0 - cover;
+  ambient = ambient * (1.0 - 0.9 * cover) + uLampColor * lamps * (0.55 + 0.45 * abs(n.y));
   vec3 h = normalize(uLightDir + toEye);
   float highlight = pow(max(dot(n, h), 0.0), 48.0) * specular * shadow * step(0.001, diffuse);
   vec3 c = Shoulder(albedo.rgb * (ambient + uLightColor * diffuse * shadow) + uLightColor * highlight) + uEmission;
@@ -243,6 +284,7 @@ uniform float uAspect;
 uniform vec2 uStretch;
 uniform vec2 uNearFar;
 uniform vec2 uTexel;
+uniform vec2 uFlareFalloff;
 uniform highp sampler2D uSceneDepth;
 
 out vec2 vCorner;
@@ -270,9 +312,13 @@ void main() {
       visible += 0.2 * inside * step(pointDepth - 0.6, scene);
     }
   }
-  vec2 size = vec2(aCenterSize.w / uAspect, aCenterSize.w) * uStretch;
+  // Nearer than uFlareFalloff.x metres a glow keeps its screen size; farther it
+  // shrinks and dims with the distance (down to uFlareFalloff.y of both), so a
+  // light bar seen from high above stays a spark on the car, not a white blob.
+  float nearness = clamp(uFlareFalloff.x / max(clip.w, 0.001), uFlareFalloff.y, 1.0);
+  vec2 size = vec2(aCenterSize.w / uAspect, aCenterSize.w) * uStretch * nearness;
   vCorner = aCorner;
-  vColor = vec4(aColor.rgb, aColor.a * visible);
+  vColor = vec4(aColor.rgb, aColor.a * visible * nearness);
   gl_Position = visible > 0.0 ? vec4(ndc + aCorner * size, 0.0, 1.0) : vec4(2.0, 2.0, 2.0, 1.0);
 }
 )";
@@ -320,8 +366,30 @@ uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
+uniform vec3 uEye;
+uniform vec2 uFogRange;
+uniform float uSeaLevel;
 
 layout(location = 0) out vec4 fragColor;
+
+float Hash2(vec2 p) {
+  return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453);
+}
+
+float Noise2(vec2 p) {
+  vec2 i = floor(p);
+  vec2 f = fract(p);
+  f = f * f * (3.0 - 2.0 * f);
+  return mix(mix(Hash2(i), Hash2(i + vec2(1.0, 0.0)), f.x), mix(Hash2(i + vec2(0.0, 1.0)), Hash2(i + vec2(1.0, 1.0)), f.x),
+             f.y);
+}
+
+// Fog as the lit surfaces have it, a little short of complete so the far land
+// and the hills still show through the haze.
+float Haze(float d) {
+  float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+  return 0.82 * f * f * (3.0 - 2.0 * f);
+}
 
 void main() {
   vec4 nearPoint = uInvViewProj * vec4(vNdc, -1.0, 1.0);
@@ -329,6 +397,26 @@ void main() {
   vec3 dir = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
   float up = dir.y;
   vec3 c = up >= 0.0 ? mix(uHorizon, uZenith, pow(up, 0.6)) : mix(uHorizon, uGround, clamp(-up * 6.0, 0.0, 1.0));
+  // Hills all round, low on the horizon: their ridge line and their shade vary with the bearing.
+  float bearing = atan(dir.z, dir.x);
+  vec2 ring = vec2(cos(bearing), sin(bearing)) * 9.0;
+  float ridge = 0.012 + 0.035 * Noise2(ring * 0.35 + 3.1) + 0.012 * Noise2(ring * 1.7) + 0.004 * Noise2(ring * 6.0);
+  vec3 land = uGround * vec3(0.75, 0.95, 0.7);
+  float lift = max(uEye.y - uSeaLevel, 0.5);
+  if (up < ridge) {
+    // Slopes and woods: the shade changes every few degrees of bearing and up the slope.
+    float shade = 0.55 + 0.45 * Noise2(ring * 2.3 + vec2(up * 300.0, 0.0)) + 0.35 * Noise2(ring * 11.0 + up * 900.0);
+    vec3 hill = land * shade;
+    c = mix(hill, uHorizon, 0.55 - 0.15 * clamp(up / ridge, 0.0, 1.0));
+  }
+  if (up < 0.0) {
+    // The land and the sea under the horizon: fields by their place on the ground.
+    float t = min(lift / max(-up, 0.0001), uFogRange.y * 4.0);
+    vec2 at = uEye.xz + dir.xz * t;
+    float fields = Noise2(at * 0.012) * 0.6 + Noise2(at * 0.05) * 0.4;
+    vec3 ground = land * (0.7 + 0.55 * fields);
+    c = mix(ground, uHorizon, Haze(t));
+  }
   float sun = max(dot(dir, uLightDir), 0.0);
   c += uLightColor * (pow(sun, 600.0) * 3.0 + pow(sun, 12.0) * 0.18);
   fragColor = vec4(c, 1.0);

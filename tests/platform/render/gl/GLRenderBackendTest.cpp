@@ -155,6 +155,32 @@ TEST_F(GLRenderBackendTest, AFlareGlowsInTheOpenAndIsHiddenBehindAWall) {
   }
 }
 
+// Seen from far off (the camera high above the car) a glow covers less of the
+// view than close by, instead of the same share of the screen at any distance.
+TEST_F(GLRenderBackendTest, AFlareShrinksWithItsDistanceFromTheEye) {
+  int glowing[2] = {0, 0};
+  const float distances[2] = {6.0f, 30.0f};
+  for (int k = 0; k < 2; ++k) {
+    Open({});
+    rt->Load("S", [&](Scene& s) {
+      AddCamera(s, {0, 0, 0}, {0, 0, 1}, Color(0, 0, 0));
+      AddBox(s, "Backdrop", {0, 0, 60}, {200, 200, 1}, Color(0, 0, 0), ShaderKind::Unlit);
+      SceneObject& light = s.CreateObject("Light");
+      light.node().SetPosition({0, 0, distances[k]});
+      LensFlare& f = light.AddComponent<LensFlare>();
+      f.color = Color(1, 0.2f, 0.2f);
+      f.brightness = 1.0f;
+      f.fadeSpeed = 0.0f;
+    });
+    Frames(2);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (At((x + 0.5f) / kWidth, (y + 0.5f) / kHeight).r > 60) ++glowing[k];
+  }
+  EXPECT_GT(glowing[1], 0) << "still a spark far off";
+  EXPECT_LT(glowing[1] * 4, glowing[0]) << glowing[1] << " far vs " << glowing[0] << " near";
+}
+
 TEST_F(GLRenderBackendTest, SmokeCoversWhatIsBehindItAndFireGlowsOverIt) {
   struct Case {
     const char* name;

@@ -203,6 +203,8 @@ void GlBillboards::DrawFlares(const Camera& camera, const Mat4& viewProj, int wi
   mFlare.Set("uAspect", static_cast<float>(width) / static_cast<float>(std::max(height, 1)));
   mFlare.Set("uTexel", 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
   mFlare.Set("uSceneDepth", kUnitSceneDepth);
+  mFlare.Set("uFlareFalloff", std::max(settings.flareFullSizeDistance, 0.1f),
+             std::clamp(settings.flareMinScale, 0.0f, 1.0f));
   glActiveTexture(GL_TEXTURE0 + kUnitSceneDepth);
   glBindTexture(GL_TEXTURE_2D, sceneDepth);
   glBindVertexArray(mFlareVao);

@@ -80,10 +80,24 @@ void GlShadowPass::Draw(const GLRenderSettings& settings, const Camera* mainCame
       Quaternion::LookRotation(travel, std::fabs(travel.y) > 0.99f ? Vector3::forward() : Vector3::up());
   const Mat4 lightView = Mat4::View(Vector3::zero(), lightRot);
 
+  // The map covers the slice of the view from the eye out to the shadow distance:
+  // the sphere round that slice, so its size does not change as the camera turns.
   const SceneNode& camNode = mainCamera->node();
-  const float reach = std::min(settings.shadowDistance, mainCamera->farClipPlane);
-  const Vector3 focus = camNode.position() + camNode.forward() * (reach * 0.45f);
-  const float radius = reach * 0.6f;
+  // The sphere round the whole slice holds more than the old square in front of
+  // the eye did: it reaches 0.7 of the shadow distance to cost about as many casters.
+  const float reach = std::min(settings.shadowDistance * 0.7f, mainCamera->farClipPlane);
+  const float tanHalf = std::tan(mainCamera->fieldOfView * 0.5f * 0.017453293f);
+  const float aspect = std::max(mainCamera->aspect, 0.1f);
+  const float cornerSq = 1.0f + tanHalf * tanHalf * (1.0f + aspect * aspect);  // per unit of depth, squared
+  const float near = std::max(mainCamera->nearClipPlane, 0.01f);
+  // Centre on the view axis at the depth that balances the nearest and farthest corners.
+  const float along = std::min(0.5f * (reach + near) * cornerSq, reach);
+  const Vector3 focus = camNode.position() + camNode.forward() * along;
+  const float farSq = reach * reach * cornerSq;
+  const float radius = std::sqrt(std::max(farSq - 2.0f * reach * along + along * along,
+                                          near * near * cornerSq - 2.0f * near * along + along * along)) +
+                       1.0f;
+  mReach = reach;
   Vector3 c = lightView.TransformPoint(focus);
   // Snap to whole texels so the shadows do not crawl as the camera moves.
   const float texel = 2.0f * radius / static_cast<float>(mSize);
@@ -96,9 +110,13 @@ void GlShadowPass::Draw(const GLRenderSettings& settings, const Camera* mainCame
 
   glBindFramebuffer(GL_FRAMEBUFFER, mFbo);
   glViewport(0, 0, mSize, mSize);
+  // The clear obeys the depth mask and the scissor box, which the interface pass
+  // may leave set: a map cleared in part keeps the casters of earlier frames
+  // there, and the ground under them in their shade.
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   glEnable(GL_POLYGON_OFFSET_FILL);

@@ -17,8 +17,8 @@ namespace pc::gl {
 
 class GlMeshCache;
 
-// The sun's shadow map: the casters in a square around the main camera's
-// view drawn into a depth texture, snapped to whole texels so shadows do not
+// The sun's shadow map: the casters in the sphere round the main camera's
+// view out to the shadow distance drawn into a depth texture, snapped to whole texels so shadows do not
 // crawl as the camera moves. Flat ground layers and the interface cast none.
 class GlShadowPass {
  public:
@@ -37,6 +37,8 @@ class GlShadowPass {
   // World to the shadow map's clip space, as of the last Draw.
   const Mat4& lightViewProj() const { return mLightViewProj; }
   GLuint texture() const { return mTexture; }
+  // [Units: m] how far from the eye the map reaches, as of the last Draw.
+  float reach() const { return mReach; }
 
  private:
   void EnsureMap(int requestedSize);
@@ -45,6 +47,7 @@ class GlShadowPass {
   GLuint mFbo = 0, mTexture = 0;
   int mSize = 0;
   Mat4 mLightViewProj;
+  float mReach = 0.0f;
   bool mDrawn = false;
 };
 
