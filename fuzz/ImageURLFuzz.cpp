@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int timestamp : {split.timestamp, 0, -1, 2147483647, -2147483647 - 1}) {
     pc::IAS_CacheFileName name = pc::IAS_CacheFileName::Make(split.base, timestamp);
     Check(!name.fileName.empty() && name.fileName.size() <= 200);
-    Check(name.fileName.find_first_of("/\\:%") == std::string::npos && name.fileName.find('\0') == std::string::npos);
+    Check(name.fileName.find_first_of("/\\:%") == std::string::npos &&
+          name.fileName.find('\0') == std::string::npos);
     Check(name.fileName[0] != '.');
     Check(pc::IAS_CacheFileName::IsCacheFile(name.fileName));
   }

@@ -41,7 +41,8 @@ void BuildMeshes(const pc::CityMap& map) {
   }
   for (const pc::CityRamp& ramp : map.ramps) pc::CityMeshBuilder::RampMesh(ramp);
   pc::NavMeshGeometry drivable = pc::CityMeshBuilder::DrivableGeometry(map);
-  for (int index : drivable.triangles) Check(index >= 0 && static_cast<size_t>(index) < drivable.vertices.size());
+  for (int index : drivable.triangles)
+    Check(index >= 0 && static_cast<size_t>(index) < drivable.vertices.size());
 }
 
 void CheckRefusal(const pc::MapLoadResult& loaded) {
@@ -97,19 +98,35 @@ class Editor {
 
  private:
   float AwkwardFloat() {
-    constexpr float kAwkward[] = {0.0f,   -0.0f,  1e30f,     -1e30f,   1e-30f,    100000.0f, 100000.01f,
-                                  0.05f,  0.049f, 1e5f + 1,  -3.5f,    50.0f,     1e-7f,     3e38f,
-                                  std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+    constexpr float kAwkward[] = {0.0f,
+                                  -0.0f,
+                                  1e30f,
+                                  -1e30f,
+                                  1e-30f,
+                                  100000.0f,
+                                  100000.01f,
+                                  0.05f,
+                                  0.049f,
+                                  1e5f + 1,
+                                  -3.5f,
+                                  50.0f,
+                                  1e-7f,
+                                  3e38f,
+                                  std::numeric_limits<float>::quiet_NaN(),
+                                  std::numeric_limits<float>::infinity(),
                                   std::numeric_limits<float>::denorm_min()};
-    if (mInput.ConsumeBool()) return kAwkward[mInput.ConsumeIntegralInRange<size_t>(0, std::size(kAwkward) - 1)];
+    if (mInput.ConsumeBool())
+      return kAwkward[mInput.ConsumeIntegralInRange<size_t>(0, std::size(kAwkward) - 1)];
     return mInput.ConsumeFloatingPoint<float>();
   }
 
   template <class Item>
   static void Resize(std::vector<Item>& list, size_t size) {
     if (list.empty() && size > 0) {
-      if constexpr (std::is_same_v<Item, pc::JointLaneData>) list.emplace_back(0, 0);
-      else list.emplace_back();
+      if constexpr (std::is_same_v<Item, pc::JointLaneData>)
+        list.emplace_back(0, 0);
+      else
+        list.emplace_back();
     }
     if (!list.empty()) list.resize(size, list.back());
   }
@@ -134,8 +151,10 @@ void FuzzEdits(const uint8_t* data, size_t size) {
   pc::MapLoadResult loaded = pc::MapLoader::LoadText(pc::MapWriter::ToText(map), kSource);
   // Reader, writer and checks agree: the map's own text loads exactly when its checks pass.
   Check(loaded.ok == valid);
-  if (loaded.ok) CheckLoaded(loaded.map);
-  else CheckRefusal(loaded);
+  if (loaded.ok)
+    CheckLoaded(loaded.map);
+  else
+    CheckRefusal(loaded);
 }
 
 }  // namespace
@@ -147,7 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   pc::MapLoadResult loaded = pc::MapLoader::LoadText(text, kSource);
-  if (loaded.ok) CheckLoaded(loaded.map);
-  else CheckRefusal(loaded);
+  if (loaded.ok)
+    CheckLoaded(loaded.map);
+  else
+    CheckRefusal(loaded);
   return 0;
 }

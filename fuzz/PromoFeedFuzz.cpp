@@ -25,7 +25,8 @@ bool IsWeb(std::string_view url) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  for (std::string_view feedURL : {"https://promo.example/feeds/main.json?v=1", "file:///tmp/feed.json", ""}) {
+  for (std::string_view feedURL :
+       {"https://promo.example/feeds/main.json?v=1", "file:///tmp/feed.json", ""}) {
     for (bool forMain : {true, false}) {
       pc::IAS_FeedReadResult result = pc::IAS_Manager::ReadFeed(text, forMain, feedURL);
       if (!result.feed) {

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string before = pc::Settings::Current().demoDriver;
   pc::SettingsReadResult result = pc::Settings::Parse(text);
   Check(pc::Settings::Current().demoDriver == before);
-  for (const std::string& error : result.errors) Check(!error.empty() && error.find('\n') == std::string::npos);
+  for (const std::string& error : result.errors)
+    Check(!error.empty() && error.find('\n') == std::string::npos);
   // Reading twice gives the same.
   pc::SettingsReadResult again = pc::Settings::Parse(text);
   Check(again.errors == result.errors && again.settings.demoDriver == result.settings.demoDriver);

@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
-#include <stdlib.h>
 #include <string>
 #include <thread>
 
@@ -63,7 +63,8 @@ void BM_MainRefillFromDisk(benchmark::State& state) {
     IAS_Manager* manager = nullptr;
     runtime.scenes().Register("Bench", [&](Scene& scene) {
       manager = &scene.CreateObject("IAS_Manager").AddComponent<IAS_Manager>();
-      manager->IAS_AdURL = manager->IAS_AdURL_Backscreen = PromoBanners::ResolveFeedURL("file:promo/ad/1.json");
+      manager->IAS_AdURL = manager->IAS_AdURL_Backscreen =
+          PromoBanners::ResolveFeedURL("file:promo/ad/1.json");
       manager->CacheFolder = folder;
     });
     runtime.scenes().LoadSceneImmediate("Bench");
@@ -84,7 +85,8 @@ void BM_MainRefillFromDisk(benchmark::State& state) {
         while (!manager->Main_IASReady()) runtime.Step(0.02f);
         for (const IAS_BannerSource& source : manager->Main_BannerSources) fromFile += source.from == "file";
       }
-      state.counters["filesPerRefill"] = static_cast<double>(fromFile) / static_cast<double>(state.iterations());
+      state.counters["filesPerRefill"] =
+          static_cast<double>(fromFile) / static_cast<double>(state.iterations());
     }
   }
   std::error_code ec;

@@ -97,8 +97,10 @@ void BuildStreets(Scene& scene, const GridCity& city) {
     for (bool alongZ : {true, false}) {
       SceneObject& street = scene.CreateObject("Surface");
       street.SetLayer(std::string_view("Road"));
-      street.node().SetPosition(alongZ ? Vector3{at, -0.5f, extent * 0.5f} : Vector3{extent * 0.5f, -0.5f, at});
-      const Vector3 size = alongZ ? Vector3{16.0f, 1.0f, extent + 16.0f} : Vector3{extent + 16.0f, 1.0f, 16.0f};
+      street.node().SetPosition(alongZ ? Vector3{at, -0.5f, extent * 0.5f}
+                                       : Vector3{extent * 0.5f, -0.5f, at});
+      const Vector3 size =
+          alongZ ? Vector3{16.0f, 1.0f, extent + 16.0f} : Vector3{extent + 16.0f, 1.0f, 16.0f};
       street.AddComponent<BoxCollider>().SetSize(size);
     }
   }

@@ -1,12 +1,11 @@
 #include "app/App.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <thread>
-
-#include <cstdlib>
-#include <filesystem>
 
 #include "app/DemoTour.h"
 #include "app/DriveRecorder.h"
@@ -45,7 +44,9 @@ int RunApp(const AppOptions& requested) {
     options.headless = true;
   }
   if (options.headless && !options.screenshot.empty()) {
-    Log::Error("--screenshot draws the frame in a window (off screen without a display); it cannot be used with --headless");
+    Log::Error(
+        "--screenshot draws the frame in a window (off screen without a display); it cannot be used with "
+        "--headless");
     return 1;
   }
   if (options.headless) options.demo = true;
@@ -68,8 +69,9 @@ int RunApp(const AppOptions& requested) {
   std::unique_ptr<DriveRecorder> recorder;
   if (!options.record.empty()) {
     if (options.fixedFrameTime <= 0.0f)
-      Log::Warning("Recording in real time: the replay runs at 1/60 s a frame and may part from the drive; "
-                   "record with --dt for an exact replay");
+      Log::Warning(
+          "Recording in real time: the replay runs at 1/60 s a frame and may part from the drive; "
+          "record with --dt for an exact replay");
     nlohmann::json start = {{"do", "start"},
                             {"scene", runtime.scenes().activeSceneName()},
                             {"seed", options.seed},
@@ -107,7 +109,8 @@ int RunApp(const AppOptions& requested) {
   Log::Info("Started scene " + runtime.scenes().activeSceneName() + (options.headless ? " (headless)" : ""));
   // The headless demo tells what it does on standard output; the log stays on standard error.
   std::unique_ptr<DriveReport> report;
-  if (options.headless || !options.report.empty()) report = std::make_unique<DriveReport>(std::cout, options.report);
+  if (options.headless || !options.report.empty())
+    report = std::make_unique<DriveReport>(std::cout, options.report);
 
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
@@ -154,8 +157,8 @@ int RunApp(const AppOptions& requested) {
                          std::filesystem::last_write_time(options.screenshot, ec) != shotBefore && !ec;
     if (desktop->renderer().screenshotPending()) {
       Log::Error("Screenshot " + options.screenshot + " was not written: the run stopped at frame " +
-                 std::to_string(Time::frameCount()) + ", before frame " + std::to_string(options.screenshotFrame) +
-                 " (--screenshot-frame)");
+                 std::to_string(Time::frameCount()) + ", before frame " +
+                 std::to_string(options.screenshotFrame) + " (--screenshot-frame)");
       return 1;
     }
     if (!written) {

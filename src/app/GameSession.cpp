@@ -60,7 +60,8 @@ GameSession::StartResult GameSession::Start(const AppOptions& options,
   RegisterScenes(mRuntime->scenes());
   std::string first = options.scene.empty() ? FirstSceneName() : options.scene;
   if (!mRuntime->scenes().HasScene(first)) return {false, "there is no scene '" + first + "'"};
-  if (!mRuntime->scenes().LoadSceneImmediate(first)) return {false, "scene '" + first + "' could not be started"};
+  if (!mRuntime->scenes().LoadSceneImmediate(first))
+    return {false, "scene '" + first + "' could not be started"};
   ApplySceneSettings(settings);
   return {true, {}};
 }

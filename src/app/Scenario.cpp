@@ -1,29 +1,29 @@
 #include "app/Scenario.h"
 
-#include <charconv>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <csignal>
-#include <cstring>
-#include <limits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
-#include <chrono>
 #include <thread>
-
-#include <signal.h>
-#include <unistd.h>
 
 #include "app/DriveRecorder.h"
 #include "app/GameSession.h"
-#include "app/ScenarioDump.h"
 #include "app/ScenarioActions.h"
+#include "app/ScenarioDump.h"
 #include "app/ScenarioScreenshot.h"
 #include "app/ScenarioScript.h"
 #include "app/SceneRegistry.h"
@@ -45,8 +45,9 @@ using scenario::Text;
 bool PathEndsWith(const json& e, const std::string& part) {
   if (!e.contains("path") || !e["path"].is_string() || part.find('/') == std::string::npos) return false;
   std::string path = e["path"].get<std::string>();
-  return path == part || (path.size() > part.size() && path.compare(path.size() - part.size(), part.size(), part) == 0 &&
-                          path[path.size() - part.size() - 1] == '/');
+  return path == part ||
+         (path.size() > part.size() && path.compare(path.size() - part.size(), part.size(), part) == 0 &&
+          path[path.size() - part.size() - 1] == '/');
 }
 
 // "ui.CashText.text": object keys by name; inside a list, the element whose
@@ -71,7 +72,8 @@ const json* Lookup(const json& root, const std::string& path) {
       size_t index = 0;
       auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), index);
       // Digits only; an index too large for a number simply names no element.
-      if (!found && !part.empty() && ec == std::errc() && end == part.data() + part.size() && index < at->size())
+      if (!found && !part.empty() && ec == std::errc() && end == part.data() + part.size() &&
+          index < at->size())
         found = &(*at)[index];
       if (!found) return nullptr;
       at = found;
@@ -114,7 +116,8 @@ class Runner {
       try {
         RunStep(steps[i]);
       } catch (const ExpectationFailed& e) {
-        throw ExpectationFailed("step " + std::to_string(i + 1) + " (" + Describe(steps[i]) + "): " + e.what());
+        throw ExpectationFailed("step " + std::to_string(i + 1) + " (" + Describe(steps[i]) +
+                                "): " + e.what());
       } catch (const std::exception& e) {
         // A broken step, or anything the game threw while running it.
         throw ScenarioError("step " + std::to_string(i + 1) + " (" + Describe(steps[i]) + "): " + e.what());
@@ -126,14 +129,16 @@ class Runner {
       if (!error.empty()) throw ScenarioError(error);
     }
     if (!mOptions.screenshot.empty())
-      throw ScenarioError("screenshot " + mOptions.screenshot + " was not written: the scenario ended at frame " +
+      throw ScenarioError("screenshot " + mOptions.screenshot +
+                          " was not written: the scenario ended at frame " +
                           std::to_string(Time::frameCount()) + ", before frame " +
                           std::to_string(mOptions.screenshotFrame) + " (--screenshot-frame)");
   }
 
  private:
   Runtime& RequireStarted() {
-    if (!mSession || !mSession->runtime()) throw ScenarioError("the game has not started: add a \"start\" step first");
+    if (!mSession || !mSession->runtime())
+      throw ScenarioError("the game has not started: add a \"start\" step first");
     return *mSession->runtime();
   }
 
@@ -143,8 +148,9 @@ class Runner {
     if (seconds > 0) {
       double wanted = std::round(seconds / dt);
       if (wanted > static_cast<double>(kScenarioMaxFrames))
-        throw ScenarioError("'seconds' of " + std::to_string(seconds) + " at a frame time of " + std::to_string(dt) +
-                            " s are more than " + std::to_string(kScenarioMaxFrames) + " frames");
+        throw ScenarioError("'seconds' of " + std::to_string(seconds) + " at a frame time of " +
+                            std::to_string(dt) + " s are more than " + std::to_string(kScenarioMaxFrames) +
+                            " frames");
       frames = static_cast<long long>(wanted);
     }
     for (long long f = 0; f < frames && !rt.quitRequested(); ++f) {
@@ -180,7 +186,8 @@ class Runner {
       mOptions.seed = static_cast<uint32_t>(
           scenario::WholeNumber(step, "seed", 0, 0, std::numeric_limits<uint32_t>::max()));
     if (step.contains("dt"))
-      mOptions.fixedFrameTime = static_cast<float>(scenario::Number(step, "dt", 0.02, kScenarioMinFrameTime, 1.0));
+      mOptions.fixedFrameTime =
+          static_cast<float>(scenario::Number(step, "dt", 0.02, kScenarioMinFrameTime, 1.0));
     if (step.contains("dataDir")) {
       mOptions.dataDir = Text(step, "dataDir");
     } else {
@@ -194,7 +201,8 @@ class Runner {
     if (step.contains("settings")) {
       if (!step["settings"].is_object()) throw ScenarioError("'settings' must be an object");
       for (const auto& item : step["settings"].items())
-        settings[item.key()] = item.value().is_string() ? item.value().get<std::string>() : item.value().dump();
+        settings[item.key()] =
+            item.value().is_string() ? item.value().get<std::string>() : item.value().dump();
     }
     mSession = std::make_unique<GameSession>();
     if (auto r = mSession->OpenData(mOptions); !r.ok) throw ScenarioError(r.error);
@@ -245,7 +253,8 @@ class Runner {
       for (const auto& item : step["pad"].items()) {
         std::optional<GamepadButton> button;
         for (int b = 0; b < kGamepadButtonCount; ++b)
-          if (item.key() == GamepadButtonName(static_cast<GamepadButton>(b))) button = static_cast<GamepadButton>(b);
+          if (item.key() == GamepadButtonName(static_cast<GamepadButton>(b)))
+            button = static_cast<GamepadButton>(b);
         if (!button) throw ScenarioError("there is no gamepad button '" + item.key() + "'");
         ranges(item.value(),
                [input, b = *button](float v) { v != 0.0f ? input->HoldButton(b) : input->ReleaseButton(b); });
@@ -273,7 +282,8 @@ class Runner {
         changes[click[0].get<long long>()].push_back({2, [this, name] { PressButton(name); }});
       }
     for (auto& [frame, list] : changes)
-      std::stable_sort(list.begin(), list.end(), [](const Change& a, const Change& b) { return a.order < b.order; });
+      std::stable_sort(list.begin(), list.end(),
+                       [](const Change& a, const Change& b) { return a.order < b.order; });
     auto applyAt = [&](long long frame) {
       auto it = changes.find(frame);
       if (it == changes.end()) return;
@@ -370,7 +380,8 @@ class Runner {
     json state = BuildDump(rt);
     const json* value = Lookup(state, path);
     auto fail = [&](const std::string& why) {
-      throw ExpectationFailed("expected " + path + " " + why + ", found " + (value ? value->dump() : "nothing"));
+      throw ExpectationFailed("expected " + path + " " + why + ", found " +
+                              (value ? value->dump() : "nothing"));
     };
     if (step.contains("exists")) {
       bool want = scenario::Flag(step, "exists", true);
@@ -379,7 +390,8 @@ class Runner {
     }
     if (!value) fail("to exist");
     if (step.contains("count")) {
-      auto want = static_cast<size_t>(scenario::WholeNumber(step, "count", 0, 0, std::numeric_limits<int32_t>::max()));
+      auto want = static_cast<size_t>(
+          scenario::WholeNumber(step, "count", 0, 0, std::numeric_limits<int32_t>::max()));
       if (!(value->is_array() || value->is_object()) || value->size() != want)
         fail("to hold " + std::to_string(want) + " entries");
     }
@@ -389,9 +401,11 @@ class Runner {
       if (!value->is_number() || std::fabs(value->get<double>() - step["near"].get<double>()) > tol)
         fail("to be within " + std::to_string(tol) + " of " + step["near"].dump());
     }
-    if (step.contains("atLeast") && (!value->is_number() || value->get<double>() < step["atLeast"].get<double>()))
+    if (step.contains("atLeast") &&
+        (!value->is_number() || value->get<double>() < step["atLeast"].get<double>()))
       fail("to be at least " + step["atLeast"].dump());
-    if (step.contains("atMost") && (!value->is_number() || value->get<double>() > step["atMost"].get<double>()))
+    if (step.contains("atMost") &&
+        (!value->is_number() || value->get<double>() > step["atMost"].get<double>()))
       fail("to be at most " + step["atMost"].dump());
     if (step.contains("contains")) {
       std::string needle = Text(step, "contains");
@@ -464,9 +478,11 @@ class Runner {
 }  // namespace
 
 std::filesystem::path MakeScenarioDataFolder(const std::filesystem::path& parent, std::string* error) {
-  std::string pattern = (parent / (std::string(kScenarioFolderPrefix) + std::to_string(getpid()) + "-XXXXXX")).string();
+  std::string pattern =
+      (parent / (std::string(kScenarioFolderPrefix) + std::to_string(getpid()) + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) {
-    if (error) *error = "could not make a temporary data folder in " + parent.string() + ": " + std::strerror(errno);
+    if (error)
+      *error = "could not make a temporary data folder in " + parent.string() + ": " + std::strerror(errno);
     return {};
   }
   return pattern;
@@ -492,7 +508,8 @@ int RemoveStaleScenarioDataFolders(const std::filesystem::path& parent) {
     std::error_code removeError;
     if (fs::remove_all(it->path(), removeError) != static_cast<std::uintmax_t>(-1) && !removeError) ++removed;
   }
-  if (removed > 0) Log::Info("Removed " + std::to_string(removed) + " data folders left by earlier scenario runs");
+  if (removed > 0)
+    Log::Info("Removed " + std::to_string(removed) + " data folders left by earlier scenario runs");
   return removed;
 }
 

@@ -5,15 +5,15 @@
 #include <map>
 
 #include "platform/core/Engine.h"
-#include "platform/math/Mathf.h"
-#include "platform/physics/Rigidbody.h"
-#include "platform/vehicle/CarController.h"
-#include "scene/GameManager.h"
-#include "traffic/TrafficLaneManager.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/Key.h"
 #include "platform/input/ScriptedInput.h"
+#include "platform/math/Mathf.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/ui/UI.h"
+#include "platform/vehicle/CarController.h"
+#include "scene/GameManager.h"
+#include "traffic/TrafficLaneManager.h"
 
 namespace pc {
 
@@ -159,7 +159,8 @@ SceneObject* RamTarget(const json& step, const Vector3& from, std::string& error
   if (name == "nearest")
     error = fleet.empty() ? "there is no traffic vehicle" : "there is no traffic vehicle placed in the world";
   else if (named)
-    error = "no traffic vehicle '" + name + "' is placed in the world (all are parked under the map or not yet placed)";
+    error = "no traffic vehicle '" + name +
+            "' is placed in the world (all are parked under the map or not yet placed)";
   else
     error = "there is no traffic vehicle '" + name + "'";
   return nullptr;
@@ -262,7 +263,8 @@ void ScenarioActions::BeforeFrame() {
   input->SetGamepadAxis(GamepadAxis::RightTrigger, active ? std::max(mDrive.throttle, 0.0f) : 0.0f);
   input->SetGamepadAxis(GamepadAxis::LeftTrigger, active ? std::max(-mDrive.throttle, 0.0f) : 0.0f);
   float stick = 0.0f;
-  if (active && mDrive.steer != 0.0f) stick = std::copysign(0.2f + 0.8f * std::fabs(mDrive.steer), mDrive.steer);
+  if (active && mDrive.steer != 0.0f)
+    stick = std::copysign(0.2f + 0.8f * std::fabs(mDrive.steer), mDrive.steer);
   input->SetGamepadAxis(GamepadAxis::LeftX, stick);
   if (active && mDrive.handbrake) {
     input->HoldButton(GamepadButton::South);

@@ -4,34 +4,34 @@
 #include <filesystem>
 
 #include "ads/AdManager.h"
+#include "dressing/CarDriverHandler.h"
+#include "dressing/policeSirens.h"
+#include "menu/MainMenu_handler.h"
 #include "platform/ads/AdNetwork.h"
 #include "platform/audio/AudioListener.h"
-#include "platform/core/Engine.h"
-#include "platform/os/Os.h"
-#include "platform/physics/Rigidbody.h"
-#include "platform/vehicle/CarController.h"
-#include "platform/vehicle/OnScreenControls.h"
-#include "menu/MainMenu_handler.h"
-#include "scene/GameManager.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/render/ParticleSystem.h"
-#include "stunts/Booster.h"
-#include "dressing/CarDriverHandler.h"
-#include "platform/physics/Physics.h"
-#include "traffic/AICarHandlerBase.h"
-#include "traffic/TrafficLaneManager.h"
-#include "traffic_vehicle/AICarHandler.h"
-#include "platform/store/KeyValueStore.h"
-#include "platform/ui/UI.h"
-#include "promo/IAS_Manager.h"
-#include "dressing/policeSirens.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Layers.h"
+#include "platform/os/Os.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/LensFlare.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/ParticleSystem.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/ui/UI.h"
+#include "platform/vehicle/CarController.h"
+#include "platform/vehicle/OnScreenControls.h"
+#include "promo/IAS_Manager.h"
 #include "props/UnfreezeManager.h"
 #include "props/UnfreezeOnCollision.h"
-#include "platform/physics/Collider.h"
+#include "scene/GameManager.h"
+#include "stunts/Booster.h"
+#include "traffic/AICarHandlerBase.h"
+#include "traffic/TrafficLaneManager.h"
+#include "traffic_vehicle/AICarHandler.h"
 
 namespace pc {
 
@@ -43,15 +43,23 @@ json StoreSection() {
   json store = json::object();
   for (const StoreEntry& e : KeyValueStore::Default().Keys()) {
     switch (e.type) {
-      case StoreValueType::Int: store[e.key] = e.intValue; break;
-      case StoreValueType::Float: store[e.key] = e.floatValue; break;
-      case StoreValueType::String: store[e.key] = e.stringValue; break;
+      case StoreValueType::Int:
+        store[e.key] = e.intValue;
+        break;
+      case StoreValueType::Float:
+        store[e.key] = e.floatValue;
+        break;
+      case StoreValueType::String:
+        store[e.key] = e.stringValue;
+        break;
     }
   }
   return store;
 }
 
-json ColorJson(const Color& c) { return json::array({c.r, c.g, c.b, c.a}); }
+json ColorJson(const Color& c) {
+  return json::array({c.r, c.g, c.b, c.a});
+}
 
 std::string PathOf(const SceneObject& o) {
   std::string path = o.name();
@@ -94,7 +102,9 @@ json UISection(const Scene& scene) {
   return list;
 }
 
-json VectorJson(const Vector3& v) { return json::array({v.x, v.y, v.z}); }
+json VectorJson(const Vector3& v) {
+  return json::array({v.x, v.y, v.z});
+}
 
 json PlayerSection(const GameManager& gm) {
   json p;
@@ -105,7 +115,8 @@ json PlayerSection(const GameManager& gm) {
     json pressed = json::array();
     for (const OnScreenButton& b : controls->buttons())
       if (b.pressed) pressed.push_back(b.name);
-    p["touchControls"] = {{"showing", controls->showing()}, {"shown", controls->shown()}, {"pressed", pressed}};
+    p["touchControls"] = {
+        {"showing", controls->showing()}, {"shown", controls->shown()}, {"pressed", pressed}};
   }
   SceneObject* car = gm.CurrentPlayerVehicle.get();
   if (!car) {
@@ -161,7 +172,8 @@ json TrafficSection(TrafficLaneManager& tm) {
   t["TotalAIVehicles"] = tm.TotalAIVehicles;
   t["CachedActiveMap"] = tm.CachedActiveMap;
   t["MapCount"] = tm.MapCount;
-  t["CalcModeCounts"] = json::array({tm.CalcMode0Count, tm.CalcMode1Count, tm.CalcMode2Count, tm.CalcMode3Count});
+  t["CalcModeCounts"] =
+      json::array({tm.CalcMode0Count, tm.CalcMode1Count, tm.CalcMode2Count, tm.CalcMode3Count});
   t["RaycastsThisFrame"] = tm.RaycastsThisFrame;
   t["MaxRaycastsPerFrame"] = tm.MaxRaycastsPerFrame;
   t["SparkID"] = tm.SparkID;
@@ -209,7 +221,9 @@ json TrafficSection(TrafficLaneManager& tm) {
     if (auto* h = dynamic_cast<AICarHandler*>(v.CarHandler.get())) {
       o["VehicleHealth"] = h->VehicleHealth;
       // Smoke and fire show while their effect plays and emits.
-      auto showing = [](const Ref<ParticleSystem>& p) { return p && p->isPlaying() && p->emission.rateOverTime > 0; };
+      auto showing = [](const Ref<ParticleSystem>& p) {
+        return p && p->isPlaying() && p->emission.rateOverTime > 0;
+      };
       o["smoking"] = showing(h->SmokeParticles);
       o["burning"] = showing(h->FireParticles);
       o["IsHazardsActive"] = h->IsHazardsActive;
@@ -234,7 +248,8 @@ json PromoSetSection(const IAS_Manager& m, bool backscreen) {
   set["ready"] = backscreen ? m.Backscreen_IASReady() : m.Main_IASReady();
   set["lastUpdated"] = backscreen ? m.BackscreenLastUpdated() : m.MainLastUpdated();
   set["filling"] = backscreen ? m.backscreenFillRunning() : m.mainFillRunning();
-  const size_t count = backscreen ? std::min<size_t>(links.size(), IAS_Manager::Backscreen_AdLimit) : links.size();
+  const size_t count =
+      backscreen ? std::min<size_t>(links.size(), IAS_Manager::Backscreen_AdLimit) : links.size();
   json banners = json::array();
   for (size_t i = 0; i < count; ++i) {
     json b;
@@ -242,7 +257,8 @@ json PromoSetSection(const IAS_Manager& m, bool backscreen) {
     b["slotid"] = i < slotIds.size() ? slotIds[i] : "";
     b["adurl"] = links[i];
     b["imgurl"] = i < images.size() ? images[i] : "";
-    if (i < textures.size() && textures[i]) b["imageSize"] = json::array({textures[i]->width(), textures[i]->height()});
+    if (i < textures.size() && textures[i])
+      b["imageSize"] = json::array({textures[i]->width(), textures[i]->height()});
     if (i < sources.size()) {
       b["cacheFile"] = sources[i].cacheFile;
       b["from"] = sources[i].from;
@@ -263,7 +279,8 @@ json PromoSection(const IAS_Manager& m) {
   json files = json::array();
   if (!m.cacheFolder().empty()) {
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(m.cacheFolder(), ec)) files.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(m.cacheFolder(), ec))
+      files.push_back(e.path().filename().string());
     std::sort(files.begin(), files.end());
   }
   p["cacheFiles"] = files;
@@ -281,7 +298,7 @@ json AdsSection(AdManager& ads) {
   a["adUnitId"] = ads.adUnitId;
   if (BannerView* b = ads.bannerView.get()) {
     a["banner"] = {{"id", b->id()},         {"size", b->size().Describe()}, {"loaded", b->isLoaded()},
-                   {"hidden", b->hidden()}, {"visible", b->visible()},     {"released", b->isDestroyed()}};
+                   {"hidden", b->hidden()}, {"visible", b->visible()},      {"released", b->isDestroyed()}};
   } else {
     a["banner"] = nullptr;
   }
@@ -405,7 +422,8 @@ json BuildDump(Runtime& runtime) {
     if (SceneObject* car = gm->CurrentPlayerVehicle.get())
       if (auto* booster = car->GetComponent<Booster>()) out["stunts"] = StuntsSection(*booster);
     if (SceneObject* car = gm->CurrentPlayerVehicle.get())
-      if (auto* driver = car->GetComponentInChildren<CarDriverHandler>()) out["driver"] = DriverSection(*driver);
+      if (auto* driver = car->GetComponentInChildren<CarDriverHandler>())
+        out["driver"] = DriverSection(*driver);
   }
   if (MainMenu_handler* menu = MainMenu_handler::instance.get()) {
     const int n = menu->Player_no;

@@ -132,8 +132,8 @@ void CheckCall(const json& step) {
 // [start, length] (and a value with `withValue`): sorted ranges of frames that do
 // not overlap, each within the step's frames.
 void CheckRanges(const json& list, const std::string& name, long long frames, bool withValue) {
-  if (!list.is_array()) throw ScenarioError("'" + name + "' must be a list of [start, length" +
-                                            (withValue ? ", value]" : "]"));
+  if (!list.is_array())
+    throw ScenarioError("'" + name + "' must be a list of [start, length" + (withValue ? ", value]" : "]"));
   long long end = 0;
   for (const json& range : list) {
     if (!range.is_array() || range.size() != (withValue ? 3u : 2u))
@@ -141,8 +141,9 @@ void CheckRanges(const json& list, const std::string& name, long long frames, bo
     json fields = {{"start", range[0]}, {"length", range[1]}};
     long long start = scenario::WholeNumber(fields, "start", 0, 0, frames);
     long long length = scenario::WholeNumber(fields, "length", 0, 1, frames);
-    if (start < end) throw ScenarioError("'" + name + "' has ranges out of order or overlapping at frame " +
-                                         std::to_string(start));
+    if (start < end)
+      throw ScenarioError("'" + name + "' has ranges out of order or overlapping at frame " +
+                          std::to_string(start));
     if (start + length > frames)
       throw ScenarioError("'" + name + "' holds past the step's " + std::to_string(frames) + " frames");
     end = start + length;
@@ -185,8 +186,10 @@ void CheckExpect(const json& step) {
   scenario::WholeNumber(step, "count", 0, 0, std::numeric_limits<int32_t>::max());
   scenario::Number(step, "near", 0, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
   scenario::Number(step, "tolerance", 1e-3, 0, std::numeric_limits<double>::max());
-  scenario::Number(step, "atLeast", 0, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
-  scenario::Number(step, "atMost", 0, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+  scenario::Number(step, "atLeast", 0, -std::numeric_limits<double>::max(),
+                   std::numeric_limits<double>::max());
+  scenario::Number(step, "atMost", 0, -std::numeric_limits<double>::max(),
+                   std::numeric_limits<double>::max());
   if (step.contains("contains")) scenario::Text(step, "contains");
 }
 
@@ -228,7 +231,8 @@ double Number(const json& step, const char* name, double fallback, double min, d
   if (!value.is_number()) Fail(name, "must be a number");
   double v = value.get<double>();
   if (!std::isfinite(v)) Fail(name, "must be finite");
-  if (v < min || v > max) Fail(name, "must be in [" + Shown(min) + ", " + Shown(max) + "], not " + value.dump());
+  if (v < min || v > max)
+    Fail(name, "must be in [" + Shown(min) + ", " + Shown(max) + "], not " + value.dump());
   return v;
 }
 
@@ -236,10 +240,12 @@ long long WholeNumber(const json& step, const char* name, long long fallback, lo
   if (!step.contains(name)) return fallback;
   const json& value = step[name];
   if (!value.is_number()) Fail(name, "must be a whole number");
-  std::string range = "must be a whole number in [" + std::to_string(min) + ", " + std::to_string(max) + "], not ";
+  std::string range =
+      "must be a whole number in [" + std::to_string(min) + ", " + std::to_string(max) + "], not ";
   if (value.is_number_unsigned()) {
     uint64_t v = value.get<uint64_t>();
-    if (max < 0 || v > static_cast<uint64_t>(max) || static_cast<long long>(v) < min) Fail(name, range + value.dump());
+    if (max < 0 || v > static_cast<uint64_t>(max) || static_cast<long long>(v) < min)
+      Fail(name, range + value.dump());
     return static_cast<long long>(v);
   }
   if (value.is_number_integer()) {
@@ -395,8 +401,8 @@ ScenarioScript ParseScenario(std::string_view text) {
     try {
       scenario::ValidateStep(steps[i]);
     } catch (const std::exception& e) {
-      script.error =
-          scenario::OneLine("step " + std::to_string(i + 1) + " (" + scenario::Describe(steps[i]) + "): " + e.what());
+      script.error = scenario::OneLine("step " + std::to_string(i + 1) + " (" + scenario::Describe(steps[i]) +
+                                       "): " + e.what());
       return script;
     }
     script.steps.push_back(std::move(steps[i]));

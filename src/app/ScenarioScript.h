@@ -14,11 +14,11 @@ namespace pc {
 // before the game starts, so a hostile script ends with a clear error instead of
 // running for ever, overflowing the stack or wrapping a number.
 inline constexpr size_t kScenarioMaxBytes = size_t{16} << 20;  // the whole file
-inline constexpr int kScenarioMaxDepth = 64;                    // nested lists and objects
-inline constexpr long long kScenarioMaxFrames = 1'000'000;      // one `advance`, `hold` or `drive`
-inline constexpr double kScenarioMaxSeconds = 20'000.0;         // [Units: s] one `advance`, `hold` or `drive`
-inline constexpr double kScenarioMinFrameTime = 1e-4;           // [Units: s] `dt`
-inline constexpr double kScenarioMaxMagnitude = 1e30;           // any other number the game reads as a float
+inline constexpr int kScenarioMaxDepth = 64;                   // nested lists and objects
+inline constexpr long long kScenarioMaxFrames = 1'000'000;     // one `advance`, `hold` or `drive`
+inline constexpr double kScenarioMaxSeconds = 20'000.0;        // [Units: s] one `advance`, `hold` or `drive`
+inline constexpr double kScenarioMinFrameTime = 1e-4;          // [Units: s] `dt`
+inline constexpr double kScenarioMaxMagnitude = 1e30;          // any other number the game reads as a float
 
 // A broken script or a name that does not exist: ends the run with status 2.
 struct ScenarioError : std::runtime_error {
@@ -48,8 +48,8 @@ std::string OneLine(std::string_view text);
 // The step's "do", or "?".
 std::string Describe(const nlohmann::json& step);
 // A finite number in [min, max]; `fallback` when the field is absent.
-double Number(const nlohmann::json& step, const char* name, double fallback, double min = -kScenarioMaxMagnitude,
-              double max = kScenarioMaxMagnitude);
+double Number(const nlohmann::json& step, const char* name, double fallback,
+              double min = -kScenarioMaxMagnitude, double max = kScenarioMaxMagnitude);
 // A whole number in [min, max], checked before it is converted.
 long long WholeNumber(const nlohmann::json& step, const char* name, long long fallback, long long min,
                       long long max);

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include "ads/AdManager.h"
@@ -73,7 +73,9 @@ const std::vector<OperationSignature>& Signatures() {
       {"TrafficLaneManager", "CloseRoad", {{"road", K::WholeNumber}}},
       {"TrafficLaneManager", "CloseIntersection", {{"intersection", K::WholeNumber}}},
       {"TrafficLaneManager", "SetActiveMap", {{"map", K::WholeNumber}}},
-      {"TrafficLaneManager", "SpawnRandomTrafficVehicle", {{"road", K::WholeNumber, "-1"}, {"lane", K::WholeNumber, "-1"}}},
+      {"TrafficLaneManager",
+       "SpawnRandomTrafficVehicle",
+       {{"road", K::WholeNumber, "-1"}, {"lane", K::WholeNumber, "-1"}}},
       {"GameManager", "Quit", {{"choice", K::Text}}},
       {"GameManager", "ChangeControl", {{"preset", K::Text}}},
   };
@@ -105,26 +107,30 @@ void RegisterTrafficOperations() {
                            [](TM& tm, const std::string&) { tm.DespawnAllTraffic(); });
   Operations::Register<TM>("TrafficLaneManager", "ResetAllClosedRoads",
                            [](TM& tm, const std::string&) { tm.ResetAllClosedRoads(); });
-  Operations::Register<TM>("TrafficLaneManager", "CloseRoad",
-                           [](TM& tm, const std::string& a) { WithId(a, "CloseRoad", [&tm](int32_t id) { tm.CloseRoad(id); }); });
+  Operations::Register<TM>("TrafficLaneManager", "CloseRoad", [](TM& tm, const std::string& a) {
+    WithId(a, "CloseRoad", [&tm](int32_t id) { tm.CloseRoad(id); });
+  });
   Operations::Register<TM>("TrafficLaneManager", "CloseIntersection", [](TM& tm, const std::string& a) {
     WithId(a, "CloseIntersection", [&tm](int32_t id) { tm.CloseIntersection(id); });
   });
-  Operations::Register<TM>("TrafficLaneManager", "SetActiveMap",
-                           [](TM& tm, const std::string& a) { WithId(a, "SetActiveMap", [&tm](int32_t id) { tm.SetActiveMap(id); }); });
-  // "road,lane"; either may be left out (-1: drawn at random).
-  Operations::Register<TM>("TrafficLaneManager", "SpawnRandomTrafficVehicle", [](TM& tm, const std::string& a) {
-    size_t comma = a.find(',');
-    std::string road = a.substr(0, comma);
-    std::string lane = comma == std::string::npos ? std::string() : a.substr(comma + 1);
-    std::optional<int32_t> roadId = road.empty() ? std::optional<int32_t>(-1) : ReadId(road);
-    std::optional<int32_t> laneId = lane.empty() ? std::optional<int32_t>(-1) : ReadId(lane);
-    if (!roadId || !laneId) {
-      Log::Error("SpawnRandomTrafficVehicle: '" + a + "' is not a road and a lane, each " + WholeNumberRange());
-      return;
-    }
-    tm.SpawnRandomTrafficVehicle(*roadId, *laneId);
+  Operations::Register<TM>("TrafficLaneManager", "SetActiveMap", [](TM& tm, const std::string& a) {
+    WithId(a, "SetActiveMap", [&tm](int32_t id) { tm.SetActiveMap(id); });
   });
+  // "road,lane"; either may be left out (-1: drawn at random).
+  Operations::Register<TM>(
+      "TrafficLaneManager", "SpawnRandomTrafficVehicle", [](TM& tm, const std::string& a) {
+        size_t comma = a.find(',');
+        std::string road = a.substr(0, comma);
+        std::string lane = comma == std::string::npos ? std::string() : a.substr(comma + 1);
+        std::optional<int32_t> roadId = road.empty() ? std::optional<int32_t>(-1) : ReadId(road);
+        std::optional<int32_t> laneId = lane.empty() ? std::optional<int32_t>(-1) : ReadId(lane);
+        if (!roadId || !laneId) {
+          Log::Error("SpawnRandomTrafficVehicle: '" + a + "' is not a road and a lane, each " +
+                     WholeNumberRange());
+          return;
+        }
+        tm.SpawnRandomTrafficVehicle(*roadId, *laneId);
+      });
 }
 
 }  // namespace
@@ -147,9 +153,11 @@ OperationArguments CheckOperationArguments(std::string_view typeName, std::strin
   if (arguments.size() < required || arguments.size() > parameters.size()) {
     std::string names;
     for (size_t i = 0; i < parameters.size(); ++i) names += (i ? ", " : "") + std::string(parameters[i].name);
-    std::string count = required == parameters.size() ? std::to_string(required)
-                                                      : std::to_string(required) + " to " + std::to_string(parameters.size());
-    out.error = std::string(operation) + " takes " + count + (parameters.size() == 1 ? " argument" : " arguments") +
+    std::string count = required == parameters.size()
+                            ? std::to_string(required)
+                            : std::to_string(required) + " to " + std::to_string(parameters.size());
+    out.error = std::string(operation) + " takes " + count +
+                (parameters.size() == 1 ? " argument" : " arguments") +
                 (names.empty() ? "" : " (" + names + ")") + ", not " + std::to_string(arguments.size());
     return out;
   }
@@ -183,7 +191,9 @@ void RegisterScenes(SceneManager& scenes) {
 }
 
 // The game opens in the main menu and garage; `--scene GamePlay` starts in the city.
-std::string FirstSceneName() { return GarageScene::kName; }
+std::string FirstSceneName() {
+  return GarageScene::kName;
+}
 
 void AddSystems(Runtime& runtime, const AppOptions& options) {
   AddEngineSystems(runtime);
@@ -239,16 +249,18 @@ SceneSetting Field(T TrafficLaneManager::*field, Parse parse) {
 const std::map<std::string, SceneSetting>& SceneSettings() {
   static const std::map<std::string, SceneSetting> table = [] {
     auto hit = [](const std::string& v) {
-      return ParseEnum<ActionWhenHit>(v, {{"NothingIgnoreCollisions", ActionWhenHit::NothingIgnoreCollisions},
-                                          {"StopBecomePhysical", ActionWhenHit::StopBecomePhysical},
-                                          {"SmartAIDynamicallyRejoin", ActionWhenHit::SmartAIDynamicallyRejoin}});
+      return ParseEnum<ActionWhenHit>(
+          v, {{"NothingIgnoreCollisions", ActionWhenHit::NothingIgnoreCollisions},
+              {"StopBecomePhysical", ActionWhenHit::StopBecomePhysical},
+              {"SmartAIDynamicallyRejoin", ActionWhenHit::SmartAIDynamicallyRejoin}});
     };
     auto far = [](const std::string& v) {
       return ParseEnum<ActionWhenFar>(v, {{"MoveInactiveUnderground", ActionWhenFar::MoveInactiveUnderground},
                                           {"DisableSceneObject", ActionWhenFar::DisableSceneObject}});
     };
     auto mode = [](const std::string& v) {
-      return ParseEnum<UpdateModes>(v, {{"PerFrame", UpdateModes::PerFrame}, {"PerPhysicsStep", UpdateModes::PerPhysicsStep}});
+      return ParseEnum<UpdateModes>(
+          v, {{"PerFrame", UpdateModes::PerFrame}, {"PerPhysicsStep", UpdateModes::PerPhysicsStep}});
     };
     std::map<std::string, SceneSetting> t;
     t["TrafficActionWhenHit"] = Field(&TrafficLaneManager::TrafficActionWhenHit, hit);
@@ -267,7 +279,9 @@ const std::map<std::string, SceneSetting>& SceneSettings() {
 
 }  // namespace
 
-bool IsSceneSetting(const std::string& key) { return SceneSettings().count(key) > 0; }
+bool IsSceneSetting(const std::string& key) {
+  return SceneSettings().count(key) > 0;
+}
 
 void ApplySceneSettings(const std::map<std::string, std::string>& settings) {
   for (const auto& [key, value] : settings) {

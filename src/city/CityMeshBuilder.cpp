@@ -44,7 +44,8 @@ void AddPolygon(const SurfacePolygon& polygon, std::vector<Vector3>& vertices, s
     if (uvs) uvs->emplace_back(p.x * kUvScale, p.z * kUvScale);
   }
   int n = static_cast<int>(polygon.outline.size());
-  for (int i = 0; i < n; ++i) triangles.insert(triangles.end(), {centre, centre + 1 + i, centre + 1 + (i + 1) % n});
+  for (int i = 0; i < n; ++i)
+    triangles.insert(triangles.end(), {centre, centre + 1 + i, centre + 1 + (i + 1) % n});
 }
 
 // Dashes (or one solid band) along the line, each a quad lifted off the surface.
@@ -150,13 +151,14 @@ void CityMeshBuilder::RampTriangles(const CityRamp& ramp, std::vector<Vector3>& 
   int b = static_cast<int>(vertices.size());
   // 0,1 low edge; 2,3 floor at the back; 4,5 top of the back wall (left, right).
   vertices.insert(vertices.end(), {{-w, 0, 0}, {w, 0, 0}, {-w, 0, l}, {w, 0, l}, {-w, h, l}, {w, h, l}});
-  triangles.insert(triangles.end(), {
-                                        b + 0, b + 4, b + 5, b + 0, b + 5, b + 1,  // slope, facing up and towards the approach
-                                        b + 2, b + 3, b + 5, b + 2, b + 5, b + 4,  // back wall, facing +z
-                                        b + 0, b + 2, b + 4,                       // left side, facing -x
-                                        b + 1, b + 5, b + 3,                       // right side, facing +x
-                                        b + 0, b + 1, b + 3, b + 0, b + 3, b + 2,  // floor, facing down
-                                    });
+  triangles.insert(triangles.end(),
+                   {
+                       b + 0, b + 4, b + 5, b + 0, b + 5, b + 1,  // slope, facing up and towards the approach
+                       b + 2, b + 3, b + 5, b + 2, b + 5, b + 4,  // back wall, facing +z
+                       b + 0, b + 2, b + 4,                       // left side, facing -x
+                       b + 1, b + 5, b + 3,                       // right side, facing +x
+                       b + 0, b + 1, b + 3, b + 0, b + 3, b + 2,  // floor, facing down
+                   });
 }
 
 MeshData CityMeshBuilder::RampMesh(const CityRamp& ramp) {

@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "city/CityMap.h"
 #include "platform/math/Vector3.h"
 #include "platform/nav/NavMeshGeometry.h"
 #include "platform/render/Mesh.h"
-#include "city/CityMap.h"
 
 namespace pc {
 
@@ -31,7 +31,8 @@ class CityMeshBuilder {
 
   // A wedge in the ramp's own space (origin at the middle of its low edge,
   // rising along +z): the slope, the back wall, both sides and the floor.
-  static void RampTriangles(const CityRamp& ramp, std::vector<Vector3>& vertices, std::vector<int>& triangles);
+  static void RampTriangles(const CityRamp& ramp, std::vector<Vector3>& vertices,
+                            std::vector<int>& triangles);
   static MeshData RampMesh(const CityRamp& ramp);
 };
 

@@ -53,14 +53,14 @@ template <class R, class T>
 concept MapRecordOf = std::is_same_v<std::remove_const_t<R>, T>;
 
 template <class R, class F>
-  requires MapRecordOf<R, JointLaneData>
+requires MapRecordOf<R, JointLaneData>
 void VisitFields(R& joint, F&& field) {
   field("RoadID", joint.RoadID);
   field("LaneID", joint.LaneID);
 }
 
 template <class R, class F>
-  requires MapRecordOf<R, BakedLane>
+requires MapRecordOf<R, BakedLane>
 void VisitFields(R& lane, F&& field) {
   field("name", lane.name);
   field("RoadID", lane.RoadID);
@@ -76,7 +76,7 @@ void VisitFields(R& lane, F&& field) {
 }
 
 template <class R, class F>
-  requires MapRecordOf<R, BakedRoad>
+requires MapRecordOf<R, BakedRoad>
 void VisitFields(R& road, F&& field) {
   field("name", road.name);
   field("IntersectionID", road.IntersectionID);
@@ -86,28 +86,28 @@ void VisitFields(R& road, F&& field) {
 }
 
 template <class R, class F>
-  requires MapRecordOf<R, BakedTrafficMap>
+requires MapRecordOf<R, BakedTrafficMap>
 void VisitFields(R& traffic, F&& field) {
   field("RoadCount", MapCountField{traffic.RoadData, "RoadData"});
   field("RoadData", traffic.RoadData);
 }
 
 template <class R, class F>
-  requires MapRecordOf<R, SurfaceStrip>
+requires MapRecordOf<R, SurfaceStrip>
 void VisitFields(R& strip, F&& field) {
   field("left", strip.left);
   field("right", strip.right);
 }
 
 template <class R, class F>
-  requires MapRecordOf<R, SurfacePolygon>
+requires MapRecordOf<R, SurfacePolygon>
 void VisitFields(R& polygon, F&& field) {
   field("centre", polygon.centre);
   field("outline", polygon.outline);
 }
 
 template <class R, class F>
-  requires MapRecordOf<R, MarkingLine>
+requires MapRecordOf<R, MarkingLine>
 void VisitFields(R& line, F&& field) {
   field("points", line.points);
   field("width", line.width);
@@ -116,7 +116,7 @@ void VisitFields(R& line, F&& field) {
 }
 
 template <class R, class F>
-  requires MapRecordOf<R, CitySurface>
+requires MapRecordOf<R, CitySurface>
 void VisitFields(R& surface, F&& field) {
   field("name", surface.name);
   field("kind", surface.kind);
@@ -128,7 +128,7 @@ void VisitFields(R& surface, F&& field) {
 }
 
 template <class R, class F>
-  requires MapRecordOf<R, CityBox>
+requires MapRecordOf<R, CityBox>
 void VisitFields(R& box, F&& field) {
   field("name", box.name);
   field("layer", box.layer);
@@ -139,7 +139,7 @@ void VisitFields(R& box, F&& field) {
 }
 
 template <class R, class F>
-  requires MapRecordOf<R, CityRamp>
+requires MapRecordOf<R, CityRamp>
 void VisitFields(R& ramp, F&& field) {
   field("name", ramp.name);
   field("position", ramp.position);
@@ -150,7 +150,7 @@ void VisitFields(R& ramp, F&& field) {
 }
 
 template <class R, class F>
-  requires MapRecordOf<R, CityPoint>
+requires MapRecordOf<R, CityPoint>
 void VisitFields(R& point, F&& field) {
   field("name", point.name);
   field("position", point.position);
@@ -158,7 +158,7 @@ void VisitFields(R& point, F&& field) {
 }
 
 template <class R, class F>
-  requires MapRecordOf<R, CityProp>
+requires MapRecordOf<R, CityProp>
 void VisitFields(R& prop, F&& field) {
   field("name", prop.name);
   field("kind", prop.kind);
@@ -167,7 +167,7 @@ void VisitFields(R& prop, F&& field) {
 }
 
 template <class R, class F>
-  requires MapRecordOf<R, CityMap>
+requires MapRecordOf<R, CityMap>
 void VisitFields(R& map, F&& field) {
   field("format", MapFormatField{});
   field("version", MapVersionField{map.version});
@@ -192,6 +192,8 @@ struct MapAnyField {
   void operator()(const char*, T&&) const {}
 };
 template <class T>
-concept MapRecord = requires(T& record) { VisitFields(record, MapAnyField{}); };
+concept MapRecord = requires(T& record) {
+  VisitFields(record, MapAnyField{});
+};
 
 }  // namespace pc

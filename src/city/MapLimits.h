@@ -44,18 +44,24 @@ struct MapLimits {
   // The longest list of T a map may hold.
   template <class T>
   static constexpr size_t MaxItems() {
-    if constexpr (std::is_same_v<T, BakedTrafficMap>) return kMaxMaps;
-    else if constexpr (std::is_same_v<T, BakedRoad>) return kMaxRoads;
-    else if constexpr (std::is_same_v<T, BakedLane>) return kMaxLanesPerRoad;
-    else if constexpr (std::is_same_v<T, JointLaneData>) return kMaxJointsPerLane;
-    else if constexpr (std::is_same_v<T, CitySurface>) return kMaxSurfaces;
+    if constexpr (std::is_same_v<T, BakedTrafficMap>)
+      return kMaxMaps;
+    else if constexpr (std::is_same_v<T, BakedRoad>)
+      return kMaxRoads;
+    else if constexpr (std::is_same_v<T, BakedLane>)
+      return kMaxLanesPerRoad;
+    else if constexpr (std::is_same_v<T, JointLaneData>)
+      return kMaxJointsPerLane;
+    else if constexpr (std::is_same_v<T, CitySurface>)
+      return kMaxSurfaces;
     else if constexpr (std::is_same_v<T, SurfaceStrip> || std::is_same_v<T, SurfacePolygon> ||
                        std::is_same_v<T, MarkingLine>)
       return kMaxPiecesPerSurface;
-    else if constexpr (std::is_same_v<T, Vector3>) return kMaxPointsPerLine;
+    else if constexpr (std::is_same_v<T, Vector3>)
+      return kMaxPointsPerLine;
     else {
-      static_assert(std::is_same_v<T, CityBox> || std::is_same_v<T, CityRamp> || std::is_same_v<T, CityPoint> ||
-                        std::is_same_v<T, CityProp>,
+      static_assert(std::is_same_v<T, CityBox> || std::is_same_v<T, CityRamp> ||
+                        std::is_same_v<T, CityPoint> || std::is_same_v<T, CityProp>,
                     "every list of a map has a limit");
       return kMaxPlacements;
     }

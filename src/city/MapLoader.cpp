@@ -6,11 +6,10 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <system_error>
 #include <type_traits>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "city/MapFields.h"
 #include "city/MapLimits.h"
@@ -28,7 +27,9 @@ struct MapFault {
   std::string text;
 };
 
-[[noreturn]] void Fail(const std::string& place, const std::string& problem) { throw MapFault{place + ": " + problem}; }
+[[noreturn]] void Fail(const std::string& place, const std::string& problem) {
+  throw MapFault{place + ": " + problem};
+}
 
 std::string Index(const std::string& place, const char* key, size_t i) {
   return (place.empty() ? std::string() : place + ".") + key + "[" + std::to_string(i) + "]";
@@ -36,7 +37,9 @@ std::string Index(const std::string& place, const char* key, size_t i) {
 std::string Member(const std::string& place, const char* key) {
   return place.empty() ? std::string(key) : place + "." + key;
 }
-std::string Where(const std::string& place) { return place.empty() ? std::string("top level") : place; }
+std::string Where(const std::string& place) {
+  return place.empty() ? std::string("top level") : place;
+}
 
 // The shortest text that reads back as `value`.
 std::string Number(float value) {
@@ -74,7 +77,9 @@ struct Place {
 // How far from the origin a map reaches, as errors name it.
 const std::string kWorldLimit = std::to_string(static_cast<int64_t>(MapLimits::kMaxExtent)) + " m";
 
-[[noreturn]] void Fail(const Place& place, const std::string& problem) { Fail(place.Text(), problem); }
+[[noreturn]] void Fail(const Place& place, const std::string& problem) {
+  Fail(place.Text(), problem);
+}
 
 // Reading the file: one Read per kind of member, records through their field
 // list (MapFields.h). Each checks the JSON value's shape and fails naming the
@@ -100,10 +105,12 @@ void Read(const Json& value, const Place& at, std::string& out) {
 void Read(const Json& value, const Place& at, int32_t& out) {
   if (!value.is_number_integer()) Fail(at, "must be a whole number");
   if (value.is_number_unsigned()) {
-    if (value.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) Fail(at, "is out of range");
+    if (value.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+      Fail(at, "is out of range");
   } else {
     int64_t v = value.get<int64_t>();
-    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) Fail(at, "is out of range");
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+      Fail(at, "is out of range");
   }
   out = static_cast<int32_t>(value.get<int64_t>());
 }
@@ -152,16 +159,18 @@ void Read(const Json& value, const Place& at, std::array<T, N>& out) {
   static_assert(std::is_same_v<T, Vector3> || std::is_same_v<T, Quaternion>);
   if (!value.is_array()) Fail(at, "must be a list");
   if (value.size() != N)
-    Fail(at, "must hold " + std::to_string(N) + (std::is_same_v<T, Vector3> ? " points" : " rotations") + ", holds " +
-                 std::to_string(value.size()));
+    Fail(at, "must hold " + std::to_string(N) + (std::is_same_v<T, Vector3> ? " points" : " rotations") +
+                 ", holds " + std::to_string(value.size()));
   for (size_t i = 0; i < N; ++i) Read(value[i], at.Entry(i), out[i]);
 }
 
 // An empty entry to read into (a joint has no empty constructor of its own).
 template <class T>
 T Blank() {
-  if constexpr (std::is_same_v<T, JointLaneData>) return JointLaneData(0, 0);
-  else return T{};
+  if constexpr (std::is_same_v<T, JointLaneData>)
+    return JointLaneData(0, 0);
+  else
+    return T{};
 }
 
 template <class T>
@@ -206,7 +215,8 @@ class FieldReader {
       Read(value, at, count);
       size_t length = ListOf(mObj, mPlace, member.listName).size();
       if (count < 0 || static_cast<size_t>(count) != length)
-        Fail(at, "is " + std::to_string(count) + " but " + member.listName + " holds " + std::to_string(length));
+        Fail(at,
+             "is " + std::to_string(count) + " but " + member.listName + " holds " + std::to_string(length));
     } else {
       Read(value, at, member);
     }
@@ -249,13 +259,16 @@ class LimitChecker {
       VisitFields(value, LimitChecker(at));
     } else if constexpr (std::is_same_v<T, std::string>) {
       // Names, kinds and layers are checked by what they name.
-    } else if constexpr (requires { value.size(); value[0]; }) {
+    } else if constexpr (requires {
+                           value.size();
+                           value[0];
+                         }) {
       using Item = std::remove_cvref_t<decltype(value[0])>;
       if constexpr (requires { value.capacity(); }) {  // a list, not a fixed array
         constexpr size_t kMax = MapLimits::MaxItems<Item>();
         if (value.size() > kMax)
-          Fail(at, "holds " + std::to_string(value.size()) + " entries, more than the " + std::to_string(kMax) +
-                       " a map may hold there");
+          Fail(at, "holds " + std::to_string(value.size()) + " entries, more than the " +
+                       std::to_string(kMax) + " a map may hold there");
       }
       for (size_t i = 0; i < value.size(); ++i) Check(at.Entry(i), value[i]);
     }
@@ -273,7 +286,9 @@ class LimitChecker {
 };
 
 // Checks of a map in memory; the first fault throws a MapFault.
-bool Finite(const Vector3& v) { return v.IsFinite(); }
+bool Finite(const Vector3& v) {
+  return v.IsFinite();
+}
 
 void CheckLayer(const std::string& layer, const std::string& place) {
   if (Layers::NameToLayer(layer) < 0) Fail(place, "names no layer (\"" + layer + "\")");
@@ -296,7 +311,8 @@ void CheckDashes(const MarkingLine& line, const std::string& place) {
   }
   if (line.dash <= 0 || line.gap <= 0) return;
   double length = 0;
-  for (size_t i = 0; i + 1 < line.points.size(); ++i) length += Vector3::Distance(line.points[i], line.points[i + 1]);
+  for (size_t i = 0; i + 1 < line.points.size(); ++i)
+    length += Vector3::Distance(line.points[i], line.points[i + 1]);
   const double dashes = std::ceil(length / (static_cast<double>(line.dash) + line.gap));
   if (dashes > static_cast<double>(MapLimits::kMaxDashesPerLine))
     Fail(place, "would paint " + WholeNumber(dashes) + " dashes, more than the " +
@@ -323,14 +339,17 @@ void CheckTraffic(const CityMap& map) {
     for (size_t r = 0; r < roads.size(); ++r) {
       const BakedRoad& road = roads[r];
       std::string roadPlace = Index(mapPlace, "RoadData", r);
-      if (road.IntersectionID < -1) Fail(Member(roadPlace, "IntersectionID"), "must be -1 or an intersection id");
+      if (road.IntersectionID < -1)
+        Fail(Member(roadPlace, "IntersectionID"), "must be -1 or an intersection id");
       if (road.surface < -1 || road.surface >= static_cast<int32_t>(map.surfaces.size()))
-        Fail(Member(roadPlace, "surface"), "names surface " + std::to_string(road.surface) + ", which does not exist");
+        Fail(Member(roadPlace, "surface"),
+             "names surface " + std::to_string(road.surface) + ", which does not exist");
       for (size_t l = 0; l < road.Lanes.size(); ++l) {
         const BakedLane& lane = road.Lanes[l];
         std::string place = Index(roadPlace, "Lanes", l);
         if (lane.RoadID != static_cast<int32_t>(r))
-          Fail(Member(place, "RoadID"), "is " + std::to_string(lane.RoadID) + " but the lane belongs to road " + std::to_string(r));
+          Fail(Member(place, "RoadID"),
+               "is " + std::to_string(lane.RoadID) + " but the lane belongs to road " + std::to_string(r));
         if (lane.ControlPointCount < 0 || lane.ControlPointCount > 2)
           Fail(Member(place, "ControlPointCount"), "must be 0, 1 or 2");
         for (size_t i = 0; i < 4; ++i)
@@ -340,7 +359,8 @@ void CheckTraffic(const CityMap& map) {
         for (size_t i = 0; i < 6; ++i) {
           const Quaternion& q = lane.CachedDir[i];
           float norm = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-          if (!q.IsFinite() || std::fabs(norm - 1.0f) > 1e-3f) Fail(Index(place, "CachedDir", i), "is not a unit rotation");
+          if (!q.IsFinite() || std::fabs(norm - 1.0f) > 1e-3f)
+            Fail(Index(place, "CachedDir", i), "is not a unit rotation");
         }
         for (size_t i = 0; i < lane.JointLanes.size(); ++i) {
           const JointLaneData& joint = lane.JointLanes[i];
@@ -350,8 +370,9 @@ void CheckTraffic(const CityMap& map) {
                          std::to_string(roads.size()) + " roads)");
           const BakedRoad& target = roads[static_cast<size_t>(joint.RoadID)];
           if (joint.LaneID < 0 || joint.LaneID >= static_cast<int32_t>(target.Lanes.size()))
-            Fail(at, "names lane " + std::to_string(joint.LaneID) + " of road " + std::to_string(joint.RoadID) +
-                         ", which does not exist (that road has " + std::to_string(target.Lanes.size()) + " lanes)");
+            Fail(at, "names lane " + std::to_string(joint.LaneID) + " of road " +
+                         std::to_string(joint.RoadID) + ", which does not exist (that road has " +
+                         std::to_string(target.Lanes.size()) + " lanes)");
         }
       }
     }
@@ -396,7 +417,8 @@ void CheckSurfaces(const CityMap& map) {
 
 void CheckPlacements(const CityMap& map) {
   for (size_t i = 0; i < map.buildings.size(); ++i) CheckBox(map.buildings[i], Index("", "buildings", i));
-  for (size_t i = 0; i < map.gravityZones.size(); ++i) CheckBox(map.gravityZones[i], Index("", "gravityZones", i));
+  for (size_t i = 0; i < map.gravityZones.size(); ++i)
+    CheckBox(map.gravityZones[i], Index("", "gravityZones", i));
   for (size_t i = 0; i < map.water.size(); ++i) CheckBox(map.water[i], Index("", "water", i));
   for (size_t i = 0; i < map.ramps.size(); ++i) {
     const CityRamp& ramp = map.ramps[i];
@@ -413,7 +435,8 @@ void CheckPlacements(const CityMap& map) {
     if (!Finite(p.position) || !std::isfinite(p.yaw)) Fail(at, "is not at a finite place");
   };
   checkPoint(map.playerStart, "playerStart");
-  for (size_t i = 0; i < map.respawnPoints.size(); ++i) checkPoint(map.respawnPoints[i], Index("", "respawnPoints", i));
+  for (size_t i = 0; i < map.respawnPoints.size(); ++i)
+    checkPoint(map.respawnPoints[i], Index("", "respawnPoints", i));
   for (size_t i = 0; i < map.pickups.size(); ++i) checkPoint(map.pickups[i], Index("", "pickups", i));
   for (size_t i = 0; i < map.props.size(); ++i) {
     const CityProp& prop = map.props[i];
@@ -423,7 +446,8 @@ void CheckPlacements(const CityMap& map) {
       Fail(Member(at, "kind"), "is \"" + prop.kind + "\", not cone, barrel or crate");
   }
   if (map.respawnPoints.empty() || map.respawnPoints.size() > 6)
-    Fail("respawnPoints", "holds " + std::to_string(map.respawnPoints.size()) + " points; the scene needs 1 to 6");
+    Fail("respawnPoints",
+         "holds " + std::to_string(map.respawnPoints.size()) + " points; the scene needs 1 to 6");
 }
 
 // A number the JSON reader cannot hold (1e999) stops the parse; find the
@@ -435,7 +459,8 @@ std::string OverflowProblem(std::string_view text, const std::string& what) {
   std::string number = what.substr(open + 1, close - open - 1);
   auto at = text.find(number);
   if (at == std::string_view::npos) return number + " is not a finite number";
-  size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+  size_t line =
+      1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
   return "line " + std::to_string(line) + ": " + number + " is not a finite number";
 }
 
@@ -496,14 +521,15 @@ MapLoadResult MapLoader::LoadFile(const std::filesystem::path& path) {
   // read, so a folder, a device (/dev/zero) or a pipe is refused by what it is.
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (status.type() == std::filesystem::file_type::not_found) return {false, {}, name + ": cannot open the map file"};
+  if (status.type() == std::filesystem::file_type::not_found)
+    return {false, {}, name + ": cannot open the map file"};
   if (ec) return {false, {}, name + ": cannot open the map file (" + ec.message() + ")"};
   if (status.type() == std::filesystem::file_type::directory)
     return {false, {}, name + ": is a folder, not a map file"};
   if (status.type() != std::filesystem::file_type::regular)
     return {false, {}, name + ": is not a regular file (a device, pipe or socket), not a map file"};
-  const std::string tooLarge =
-      name + ": is larger than " + std::to_string(MapLimits::kMaxFileBytes >> 20) + " MB, too large for a map file";
+  const std::string tooLarge = name + ": is larger than " + std::to_string(MapLimits::kMaxFileBytes >> 20) +
+                               " MB, too large for a map file";
   const uintmax_t size = std::filesystem::file_size(path, ec);
   if (ec) return {false, {}, name + ": cannot read the map file (" + ec.message() + ")"};
   if (size > MapLimits::kMaxFileBytes) return {false, {}, tooLarge};

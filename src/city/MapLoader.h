@@ -21,7 +21,8 @@ struct MapLoadResult {
 // being finite, and every point, size and list against the limits of
 // MapLimits.h. The file must be a regular file of at most
 // MapLimits::kMaxFileBytes. The first fault ends the read with an error such as
-//   "city.json: TrafficData[0].RoadData[12].Lanes[1].JointLanes[0]: names road 900, which does not exist (the map has 310 roads)"
+//   "city.json: TrafficData[0].RoadData[12].Lanes[1].JointLanes[0]: names road 900, which does not exist (the
+//   map has 310 roads)"
 // and nothing of the broken map is returned. Never throws.
 class MapLoader {
  public:

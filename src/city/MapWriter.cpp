@@ -3,10 +3,9 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <system_error>
 #include <type_traits>
-
-#include <nlohmann/json.hpp>
 
 #include "city/MapFields.h"
 
@@ -42,10 +41,14 @@ class FieldWriter {
   template <class T>
   void operator()(const char* key, T&& member) {
     using V = std::remove_cvref_t<T>;
-    if constexpr (std::is_same_v<V, MapFormatField>) mObj[key] = CityMap::kFormat;
-    else if constexpr (IsMapVersionField<V>::value) mObj[key] = member.version;
-    else if constexpr (IsMapCountField<V>::value) mObj[key] = static_cast<int32_t>(member.list.size());
-    else mObj[key] = ToJson(member);
+    if constexpr (std::is_same_v<V, MapFormatField>)
+      mObj[key] = CityMap::kFormat;
+    else if constexpr (IsMapVersionField<V>::value)
+      mObj[key] = member.version;
+    else if constexpr (IsMapCountField<V>::value)
+      mObj[key] = static_cast<int32_t>(member.list.size());
+    else
+      mObj[key] = ToJson(member);
   }
 
  private:

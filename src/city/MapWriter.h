@@ -13,9 +13,9 @@ struct MapWriteResult {
 };
 
 // Writes a baked city in the map file format that MapLoader reads (JSON, with
-// the format name and version first; the fields of MapFields.h in their order). Every float is written in the shortest
-// form that reads back to the same float, so a map survives a round trip bit
-// for bit, and the same map always gives the same text.
+// the format name and version first; the fields of MapFields.h in their order). Every float is written in the
+// shortest form that reads back to the same float, so a map survives a round trip bit for bit, and the same
+// map always gives the same text.
 class MapWriter {
  public:
   static std::string ToText(const CityMap& map);

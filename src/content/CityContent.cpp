@@ -56,14 +56,17 @@ class Palette {
  public:
   std::shared_ptr<Material> Surface(const std::string& kind) {
     static const std::map<std::string, Color> colours = {
-        {"road", {0.22f, 0.22f, 0.24f}},     {"junction", {0.24f, 0.24f, 0.26f}}, {"pavement", {0.5f, 0.49f, 0.47f}},
-        {"lawn", {0.24f, 0.48f, 0.2f}},      {"ground", {0.3f, 0.42f, 0.22f}},    {"quay", {0.55f, 0.5f, 0.42f}},
+        {"road", {0.22f, 0.22f, 0.24f}},    {"junction", {0.24f, 0.24f, 0.26f}},
+        {"pavement", {0.5f, 0.49f, 0.47f}}, {"lawn", {0.24f, 0.48f, 0.2f}},
+        {"ground", {0.3f, 0.42f, 0.22f}},   {"quay", {0.55f, 0.5f, 0.42f}},
         {"pier", {0.45f, 0.35f, 0.25f}},
     };
     auto it = colours.find(kind);
     return Get("City " + kind, it != colours.end() ? it->second : Color{0.5f, 0.5f, 0.5f}, ShaderKind::Lit);
   }
-  std::shared_ptr<Material> Marking() { return Get("City marking", {0.95f, 0.95f, 0.9f}, ShaderKind::LaneMarking); }
+  std::shared_ptr<Material> Marking() {
+    return Get("City marking", {0.95f, 0.95f, 0.9f}, ShaderKind::LaneMarking);
+  }
   std::shared_ptr<Material> Get(const std::string& name, Color colour, ShaderKind shader) {
     auto& slot = mMaterials[name];
     if (!slot) slot = std::make_shared<Material>(name, colour, shader);
@@ -74,9 +77,13 @@ class Palette {
   std::map<std::string, std::shared_ptr<Material>> mMaterials;
 };
 
-Quaternion Yaw(float degrees) { return Quaternion::Euler(0.0f, degrees, 0.0f); }
+Quaternion Yaw(float degrees) {
+  return Quaternion::Euler(0.0f, degrees, 0.0f);
+}
 
-SceneObject& Group(Scene& scene, SceneObject& root, const char* name) { return scene.CreateObject(name, &root.node()); }
+SceneObject& Group(Scene& scene, SceneObject& root, const char* name) {
+  return scene.CreateObject(name, &root.node());
+}
 
 SceneObject& Place(Scene& scene, SceneObject& parent, const std::string& name, const std::string& layer,
                    const Vector3& position, float yaw) {
@@ -101,8 +108,11 @@ SceneObject& AddSurface(Scene& scene, SceneObject& parent, const CitySurface& su
 
 // A few facade tones, chosen by name so the same building keeps its colour.
 std::shared_ptr<Material> Facade(const CityBox& box, Palette& palette) {
-  static const Color tones[] = {{0.62f, 0.58f, 0.52f}, {0.52f, 0.55f, 0.6f}, {0.7f, 0.66f, 0.6f},
-                                {0.45f, 0.42f, 0.4f},  {0.66f, 0.5f, 0.42f}};
+  static const Color tones[] = {{0.62f, 0.58f, 0.52f},
+                                {0.52f, 0.55f, 0.6f},
+                                {0.7f, 0.66f, 0.6f},
+                                {0.45f, 0.42f, 0.4f},
+                                {0.66f, 0.5f, 0.42f}};
   size_t tone = std::hash<std::string>{}(box.name) % std::size(tones);
   return palette.Get("Facade " + std::to_string(tone), tones[tone], ShaderKind::Lit);
 }
@@ -114,7 +124,9 @@ std::shared_ptr<Material> TunnelRoof(Palette& palette) {
   return roof;
 }
 
-bool IsTunnelRoof(const CityBox& box) { return box.name.rfind("Tunnel Ceiling", 0) == 0; }
+bool IsTunnelRoof(const CityBox& box) {
+  return box.name.rfind("Tunnel Ceiling", 0) == 0;
+}
 
 SceneObject& AddBox(Scene& scene, SceneObject& parent, const CityBox& box, Palette& palette, bool trigger) {
   SceneObject& obj = Place(scene, parent, box.name, box.layer, box.centre, box.yaw);
@@ -214,7 +226,8 @@ class JunctionLights {
         hi = Vector3::Max(hi, p);
       }
       const Vector3 c{polygon.centre.x, lo.y, polygon.centre.z};
-      const Vector3 corners[4] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}};
+      const Vector3 corners[4] = {
+          {lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}};
       for (int i = 0; i < 4; ++i) {
         const Vector3 dir = (corners[i] - c).normalized();
         const Vector3 foot = corners[i] + dir * 1.6f;
@@ -297,8 +310,9 @@ class PropLooks {
       c.SetCenter({0.0f, height * 0.5f, 0.0f});
       auto& mesh = mMeshes[prop.kind];
       if (!mesh) mesh = Standing(MeshBuilder::Cylinder(radius, height, cone ? 12 : 14), height * 0.5f);
-      obj.AddComponent<MeshRenderer>(mesh, cone ? palette.Get("Cone", {1.0f, 0.45f, 0.05f}, ShaderKind::Lit)
-                                                : palette.Get("Barrel", {0.15f, 0.35f, 0.7f}, ShaderKind::Lit));
+      obj.AddComponent<MeshRenderer>(mesh,
+                                     cone ? palette.Get("Cone", {1.0f, 0.45f, 0.05f}, ShaderKind::Lit)
+                                          : palette.Get("Barrel", {0.15f, 0.35f, 0.7f}, ShaderKind::Lit));
     } else {
       const Vector3 size{0.8f, 0.8f, 0.8f};
       auto& c = obj.AddComponent<BoxCollider>();
@@ -323,11 +337,14 @@ class PropLooks {
 
 std::filesystem::path CityMapPath() {
   const char* dir = std::getenv("PC_ASSET_DIR");
-  std::filesystem::path base = dir && *dir ? std::filesystem::path(dir) : std::filesystem::path(PC_ASSET_DIR_DEFAULT);
+  std::filesystem::path base =
+      dir && *dir ? std::filesystem::path(dir) : std::filesystem::path(PC_ASSET_DIR_DEFAULT);
   return base / "city.json";
 }
 
-MapLoadResult LoadCityMap(const std::filesystem::path& path) { return MapLoader::LoadFile(path); }
+MapLoadResult LoadCityMap(const std::filesystem::path& path) {
+  return MapLoader::LoadFile(path);
+}
 
 void AddCityDrawDistances(SceneObject& camera) {
   LimitRenderDistance& limits = camera.AddComponent<LimitRenderDistance>();
@@ -344,13 +361,16 @@ CityObjects BuildCity(Scene& scene, const CityMap& map) {
   city.root = &root;
 
   SceneObject& surfaces = Group(scene, root, "Surfaces");
-  for (const auto& surface : map.surfaces) city.surfaces.push_back(&AddSurface(scene, surfaces, surface, palette));
+  for (const auto& surface : map.surfaces)
+    city.surfaces.push_back(&AddSurface(scene, surfaces, surface, palette));
 
   SceneObject& traffic = Group(scene, root, "Traffic");
-  if (!map.TrafficData.empty()) city.traffic = LaneNetworkBuilder::Build(scene, map.TrafficData[0], &traffic.node());
+  if (!map.TrafficData.empty())
+    city.traffic = LaneNetworkBuilder::Build(scene, map.TrafficData[0], &traffic.node());
 
   SceneObject& buildings = Group(scene, root, "Buildings");
-  for (const auto& box : map.buildings) city.buildings.push_back(&AddBox(scene, buildings, box, palette, false));
+  for (const auto& box : map.buildings)
+    city.buildings.push_back(&AddBox(scene, buildings, box, palette, false));
   SceneObject& lamps = Group(scene, root, "Lamps");
   for (const auto& box : map.buildings)
     if (IsTunnelRoof(box)) AddTunnelLamps(scene, lamps, box, palette);
@@ -359,7 +379,8 @@ CityObjects BuildCity(Scene& scene, const CityMap& map) {
   for (const auto& ramp : map.ramps) city.ramps.push_back(&AddRamp(scene, ramps, ramp, palette));
 
   SceneObject& zones = Group(scene, root, "GravityZones");
-  for (const auto& zone : map.gravityZones) city.gravityZones.push_back(&AddBox(scene, zones, zone, palette, true));
+  for (const auto& zone : map.gravityZones)
+    city.gravityZones.push_back(&AddBox(scene, zones, zone, palette, true));
 
   SceneObject& water = Group(scene, root, "WaterVolumes");
   for (const auto& box : map.water) city.water.push_back(&AddWater(scene, water, box, palette));

@@ -10,9 +10,9 @@ namespace pc {
 
 void CityNavigation::Use(const CityMap& map) {
   NavMeshGeometry geometry = CityMeshBuilder::DrivableGeometry(map);
-  NavMeshBuildResult built = DataFolder().empty()
-                                 ? NavMesh::Build(geometry)
-                                 : NavMesh::LoadOrBuild(geometry, NavMeshBuildSettings{}, DataFolder() / "navmesh");
+  NavMeshBuildResult built =
+      DataFolder().empty() ? NavMesh::Build(geometry)
+                           : NavMesh::LoadOrBuild(geometry, NavMeshBuildSettings{}, DataFolder() / "navmesh");
   if (!built.ok()) {
     Log::Error("The city has no navigation mesh: " + built.error);
     return;

@@ -228,8 +228,7 @@ class HudCaptions : public Component {
       const OnScreenControls* controls = gm->onScreenControls.get();
       const CarController* car = controls ? controls->car() : nullptr;
       // Reversing: rolling backwards under a held brake-and-reverse, or about to.
-      const bool reversing =
-          car && controls->lastInput().throttle < 0.0f && car->forwardSpeed() < 0.3f;
+      const bool reversing = car && controls->lastInput().throttle < 0.0f && car->forwardSpeed() < 0.3f;
       text->text = reversing ? "R" : "";
     }
   }
@@ -388,7 +387,8 @@ void BuildWater(Scene& scene, GameManager& gm) {
 // The baked city (assets/city.json) with its traffic network, water and respawn
 // points. A map that cannot be read is logged and the drive starts on the flat
 // ground instead, with no traffic network rather than a broken one.
-void BuildWorld(Scene& scene, GameManager& gm, TrafficLaneManager& traffic, SceneObject& start, SceneObject& camera) {
+void BuildWorld(Scene& scene, GameManager& gm, TrafficLaneManager& traffic, SceneObject& start,
+                SceneObject& camera) {
   MapLoadResult loaded = LoadCityMap();
   if (!loaded.ok) {
     Log::Error("The city could not be loaded: " + loaded.error);

@@ -161,7 +161,8 @@ void BuildMenu(Scene& scene, SceneNode& canvas, MainMenu_handler& m) {
   on.color = Color{0.3f, 0.95f, 0.35f};
   m.SoundOn = on;
   // The publisher's other games, beside the menu's buttons.
-  PromoBanners::AddButtons(scene, n, false, 3, {.anchor = {0.7f, 0.0f}, .offset = {0, 95}, .size = {240, 120}});
+  PromoBanners::AddButtons(scene, n, false, 3,
+                           {.anchor = {0.7f, 0.0f}, .offset = {0, 95}, .size = {240, 120}});
   m.MainMenu_Panel = menu;
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "content/BoxModel.h"
-#include "content/CarTable.h"
 #include "content/CarDressing.h"
+#include "content/CarTable.h"
 #include "content/PoliceLights.h"
 #include "content/WheelRig.h"
 #include "dressing/policeSirens.h"
@@ -73,11 +73,16 @@ enum class BarLayout {
 // The light bar's flash pattern by its layout (policeSirens::vehicleID, 1 to 6).
 int SirenPatternOf(BarLayout bar) {
   switch (bar) {
-    case BarLayout::Full: return 3;
-    case BarLayout::Compact: return 1;
-    case BarLayout::Pods: return 6;
-    case BarLayout::Slim: return 5;
-    case BarLayout::Wide: return 4;
+    case BarLayout::Full:
+      return 3;
+    case BarLayout::Compact:
+      return 1;
+    case BarLayout::Pods:
+      return 6;
+    case BarLayout::Slim:
+      return 5;
+    case BarLayout::Wide:
+      return 4;
   }
   return 3;
 }
@@ -344,7 +349,8 @@ std::shared_ptr<CarLook> MakeLook(const PlayerCarDef& def) {
   look->roof = BuildBody(body, def);
   look->body = body.Build(std::string(def.name) + "Body");
   look->paint = std::make_shared<Material>(std::string(def.name) + "Body");
-  look->glass = std::make_shared<Material>(std::string(def.name) + "Glass", kGlassTint, ShaderKind::Transparent);
+  look->glass =
+      std::make_shared<Material>(std::string(def.name) + "Glass", kGlassTint, ShaderKind::Transparent);
 
   // Red lens on the driver's side, blue on the other, each glowing in its own colour.
   const float w = def.rig.bodySize.x;

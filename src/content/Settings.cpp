@@ -1,7 +1,5 @@
 #include "content/Settings.h"
 
-#include "platform/input/KeyBindings.h"
-
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +7,7 @@
 #include <utility>
 
 #include "platform/core/Log.h"
+#include "platform/input/KeyBindings.h"
 
 namespace pc {
 
@@ -102,7 +101,8 @@ std::string Settings::CheckValue(std::string_view key, std::string_view value) {
     const InputAction action = *KeyBindings::ActionFromName(key.substr(3));
     // Only the names and their count here; which action has a key is settled when they apply.
     for (int i = 0; i < kInputActionCount; ++i)
-      for (int slot = 0; slot < KeyBindings::kSlots; ++slot) check.Bind(static_cast<InputAction>(i), slot, Key::None);
+      for (int slot = 0; slot < KeyBindings::kSlots; ++slot)
+        check.Bind(static_cast<InputAction>(i), slot, Key::None);
     if (std::string why = check.BindText(action, value); !why.empty()) return "'" + k + "': " + why;
     return {};
   }
@@ -129,16 +129,17 @@ std::string Settings::CheckValue(std::string_view key, std::string_view value) {
 
 std::vector<std::string> Settings::ApplyKeyBindings(const Settings& settings) {
   const std::pair<InputAction, const std::string*> wanted[] = {
-      {InputAction::Throttle, &settings.keyThrottle}, {InputAction::Brake, &settings.keyBrake},
-      {InputAction::Left, &settings.keyLeft},         {InputAction::Right, &settings.keyRight},
+      {InputAction::Throttle, &settings.keyThrottle},   {InputAction::Brake, &settings.keyBrake},
+      {InputAction::Left, &settings.keyLeft},           {InputAction::Right, &settings.keyRight},
       {InputAction::Handbrake, &settings.keyHandbrake}, {InputAction::Camera, &settings.keyCamera},
-      {InputAction::Reset, &settings.keyReset},       {InputAction::Siren, &settings.keySiren},
+      {InputAction::Reset, &settings.keyReset},         {InputAction::Siren, &settings.keySiren},
       {InputAction::Pause, &settings.keyPause},
   };
   KeyBindings& bindings = KeyBindings::Current();
   // From nothing, so that two actions can swap their keys.
   for (int i = 0; i < kInputActionCount; ++i)
-    for (int slot = 0; slot < KeyBindings::kSlots; ++slot) bindings.Bind(static_cast<InputAction>(i), slot, Key::None);
+    for (int slot = 0; slot < KeyBindings::kSlots; ++slot)
+      bindings.Bind(static_cast<InputAction>(i), slot, Key::None);
   std::vector<std::string> refused;
   for (const auto& [action, text] : wanted) {
     std::string why = bindings.BindText(action, *text);

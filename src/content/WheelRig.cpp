@@ -7,7 +7,8 @@
 
 namespace pc {
 
-std::array<WheelCollider*, 4> WheelRig::Build(SceneObject& root, const WheelRigSettings& s, const OnWheel& onWheel) {
+std::array<WheelCollider*, 4> WheelRig::Build(SceneObject& root, const WheelRigSettings& s,
+                                              const OnWheel& onWheel) {
   std::array<WheelCollider*, 4> wheels{};
   for (int i = 0; i < 4; ++i) {
     SceneObject& mount = root.scene()->CreateObject(kNames[i], &root.node());

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "ads/AdRewardTargets.h"
 #include "ads/AdManager.h"
+#include "ads/AdRewardTargets.h"
 #include "platform/anim/TextAnimation.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioListener.h"

@@ -546,7 +546,8 @@ constexpr long long kPartialWriteLifetimeSeconds = 3600;
 bool IsPartialCacheWrite(std::string_view name) {
   if (!Files::IsPartialWrite(name)) return false;
   const size_t part = name.rfind(".part-");
-  return part != std::string_view::npos && part > 1 && IAS_CacheFileName::IsCacheFile(name.substr(1, part - 1));
+  return part != std::string_view::npos && part > 1 &&
+         IAS_CacheFileName::IsCacheFile(name.substr(1, part - 1));
 }
 
 }  // namespace
@@ -566,7 +567,8 @@ void IAS_Manager::CleanOldCacheData() {
     // anything named otherwise.
     const bool partial = IsPartialCacheWrite(entry.name);
     if ((!partial && !IAS_CacheFileName::IsCacheFile(entry.name)) || !IsPlainFile(entry.path)) continue;
-    if (now >= entry.lastWriteTime + (partial ? std::chrono::seconds(kPartialWriteLifetimeSeconds) : lifetime))
+    if (now >=
+        entry.lastWriteTime + (partial ? std::chrono::seconds(kPartialWriteLifetimeSeconds) : lifetime))
       if (FileResult removed = Files::Delete(entry.path); !removed)
         Log::Error("IAS image cache: " + removed.error);
   }
@@ -644,8 +646,8 @@ std::vector<std::string> IAS_Manager::ParseInstalledPackages(std::string_view an
     size_t comma = list.find(',', start);
     // Pieces of white space only are dropped with the empty ones: an empty name
     // would be part of every link.
-    std::string piece =
-        Trim(std::string_view(list).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    std::string piece = Trim(
+        std::string_view(list).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
     if (!piece.empty()) names.push_back(std::move(piece));
     if (comma == std::string::npos) break;
     start = comma + 1;

@@ -9,7 +9,9 @@ namespace pc {
 
 namespace {
 
-KeyValueStore& Store() { return KeyValueStore::Default(); }
+KeyValueStore& Store() {
+  return KeyValueStore::Default();
+}
 
 }  // namespace
 
@@ -17,21 +19,33 @@ int SavedProgress::GetInt(std::string_view key, int defaultValue) {
   return Store().GetInt(key, defaultValue);
 }
 
-void SavedProgress::SetInt(std::string_view key, int value) { Store().SetInt(key, value); }
+void SavedProgress::SetInt(std::string_view key, int value) {
+  Store().SetInt(key, value);
+}
 
 float SavedProgress::GetFloat(std::string_view key, float defaultValue) {
   return Store().GetFloat(key, defaultValue);
 }
 
-void SavedProgress::SetFloat(std::string_view key, float value) { Store().SetFloat(key, value); }
+void SavedProgress::SetFloat(std::string_view key, float value) {
+  Store().SetFloat(key, value);
+}
 
-void SavedProgress::DeleteKey(std::string_view key) { Store().DeleteKey(key); }
+void SavedProgress::DeleteKey(std::string_view key) {
+  Store().DeleteKey(key);
+}
 
-int SavedProgress::PlayerNo() { return GetInt(kPlayerNo, kPlayerNoDefault); }
+int SavedProgress::PlayerNo() {
+  return GetInt(kPlayerNo, kPlayerNoDefault);
+}
 
-void SavedProgress::SetPlayerNo(int carIndex) { SetInt(kPlayerNo, carIndex); }
+void SavedProgress::SetPlayerNo(int carIndex) {
+  SetInt(kPlayerNo, carIndex);
+}
 
-int SavedProgress::Cash() { return GetInt(kCash, kCashDefault); }
+int SavedProgress::Cash() {
+  return GetInt(kCash, kCashDefault);
+}
 
 int SavedProgress::AddCash(int delta) {
   SetInt(kCash, SaturatingAdd(GetInt(kCash, kCashDefault), delta));
@@ -41,15 +55,21 @@ int SavedProgress::AddCash(int delta) {
 int SavedProgress::SaturatingAdd(int value, int delta) {
   // Widened, so the sum itself cannot overflow before it is clamped.
   const long long sum = static_cast<long long>(value) + static_cast<long long>(delta);
-  return static_cast<int>(std::clamp<long long>(sum, std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-int SavedProgress::Sound() { return GetInt(kSound, kSoundDefault); }
+int SavedProgress::Sound() {
+  return GetInt(kSound, kSoundDefault);
+}
 
-bool SavedProgress::SoundOn() { return Sound() == 1; }
+bool SavedProgress::SoundOn() {
+  return Sound() == 1;
+}
 
-void SavedProgress::SetSoundOn(bool on) { SetInt(kSound, on ? 1 : 0); }
+void SavedProgress::SetSoundOn(bool on) {
+  SetInt(kSound, on ? 1 : 0);
+}
 
 std::string SavedProgress::UnlockKey(int carIndex) {
   if (carIndex < 1) return {};
@@ -67,16 +87,22 @@ void SavedProgress::UnlockCar(int carIndex) {
   if (!key.empty()) SetInt(key, 1);
 }
 
-int SavedProgress::TotalVideosWatched() { return GetInt(kTotalVideosWatched, kTotalVideosWatchedDefault); }
+int SavedProgress::TotalVideosWatched() {
+  return GetInt(kTotalVideosWatched, kTotalVideosWatchedDefault);
+}
 
 int SavedProgress::AddVideoWatched() {
   SetInt(kTotalVideosWatched, GetInt(kTotalVideosWatched, kTotalVideosWatchedDefault) + 1);
   return TotalVideosWatched();
 }
 
-int SavedProgress::AdForCar() { return GetInt(kAdForCar, kAdForCarDefault); }
+int SavedProgress::AdForCar() {
+  return GetInt(kAdForCar, kAdForCarDefault);
+}
 
-int SavedProgress::AdForFuel() { return GetInt(kAdForFuel, kAdForFuelDefault); }
+int SavedProgress::AdForFuel() {
+  return GetInt(kAdForFuel, kAdForFuelDefault);
+}
 
 void SavedProgress::SetNextVideoForCar() {
   SetInt(kAdForCar, 1);
@@ -88,13 +114,21 @@ void SavedProgress::SetNextVideoForFuel() {
   SetInt(kAdForFuel, 1);
 }
 
-float SavedProgress::HighJump() { return GetFloat(kHighJump, kHighJumpDefault); }
+float SavedProgress::HighJump() {
+  return GetFloat(kHighJump, kHighJumpDefault);
+}
 
-void SavedProgress::SetHighJump(float value) { SetFloat(kHighJump, value); }
+void SavedProgress::SetHighJump(float value) {
+  SetFloat(kHighJump, value);
+}
 
-float SavedProgress::BigAir() { return GetFloat(kBigAir, kBigAirDefault); }
+float SavedProgress::BigAir() {
+  return GetFloat(kBigAir, kBigAirDefault);
+}
 
-void SavedProgress::SetBigAir(float value) { SetFloat(kBigAir, value); }
+void SavedProgress::SetBigAir(float value) {
+  SetFloat(kBigAir, value);
+}
 
 void SavedProgress::DeleteStuntBests() {
   DeleteKey(kHighJump);
@@ -105,8 +139,12 @@ std::string SavedProgress::SlotKey(int screenIndex) {
   return std::string(kSlotPrefix) + std::to_string(screenIndex);
 }
 
-int SavedProgress::SlotPosition(int screenIndex) { return GetInt(SlotKey(screenIndex), kSlotDefault); }
+int SavedProgress::SlotPosition(int screenIndex) {
+  return GetInt(SlotKey(screenIndex), kSlotDefault);
+}
 
-void SavedProgress::SetSlotPosition(int screenIndex, int position) { SetInt(SlotKey(screenIndex), position); }
+void SavedProgress::SetSlotPosition(int screenIndex, int position) {
+  SetInt(SlotKey(screenIndex), position);
+}
 
 }  // namespace pc

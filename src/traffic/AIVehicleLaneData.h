@@ -9,7 +9,10 @@ namespace pc {
 // The lane record: one traffic vehicle's place on a lane.
 struct AIVehicleLaneData {
   AIVehicleLaneData(int32_t vehicleId, float progress, float speed, int32_t calculationMode)
-      : VehicleID(vehicleId), VehicleProgress(progress), VehicleSpeed(speed), CalculationMode(calculationMode) {}
+      : VehicleID(vehicleId),
+        VehicleProgress(progress),
+        VehicleSpeed(speed),
+        CalculationMode(calculationMode) {}
 
   // Index of the vehicle in the manager's CarObjects.
   int32_t VehicleID = 0;

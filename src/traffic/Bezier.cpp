@@ -15,7 +15,8 @@ Vector3 Bezier::GetFirstDerivative(const Vector3& p0, const Vector3& p1, const V
   return (p1 - p0) * (2.0f * (1.0f - t)) + (p2 - p1) * (2.0f * t);
 }
 
-Vector3 Bezier::GetPoint(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3, float t) {
+Vector3 Bezier::GetPoint(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3,
+                         float t) {
   t = Mathf::Clamp01(t);
   float u = 1.0f - t;
   return p0 * (u * u * u) + p1 * (3.0f * u * u * t) + p2 * (3.0f * u * t * t) + p3 * (t * t * t);
@@ -43,7 +44,8 @@ float Bezier::GetLength(const Vector3& p0, const Vector3& p1, const Vector3& p2,
   return length;
 }
 
-float Bezier::GetLength(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3, int Accuracy) {
+float Bezier::GetLength(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3,
+                        int Accuracy) {
   if (Accuracy <= 1) {
     Log::Error(kAccuracyError);
     return 0.0f;

@@ -13,10 +13,11 @@ class Bezier {
   // 2(1 - t)(p1 - p0) + 2t(p2 - p1); t is NOT clamped.
   static Vector3 GetFirstDerivative(const Vector3& p0, const Vector3& p1, const Vector3& p2, float t);
   // u^3 p0 + 3u^2 t p1 + 3u t^2 p2 + t^3 p3; t is clamped to 0..1.
-  static Vector3 GetPoint(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3, float t);
+  static Vector3 GetPoint(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3,
+                          float t);
   // 3u^2 (p1 - p0) + 6ut (p2 - p1) + 3t^2 (p3 - p2); t is clamped to 0..1.
-  static Vector3 GetFirstDerivative(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3,
-                                    float t);
+  static Vector3 GetFirstDerivative(const Vector3& p0, const Vector3& p1, const Vector3& p2,
+                                    const Vector3& p3, float t);
 
   // Sampled length [Units: m]: the curve is evaluated at t = i / Accuracy for
   // i = 0 .. Accuracy - 1 and the straight distances between consecutive samples
@@ -24,7 +25,8 @@ class Bezier {
   // (with Accuracy 10 a lane is measured from t = 0 to t = 0.9). An Accuracy of 1
   // or less logs "GetLength accuracy must be higher than 1!" and gives 0.
   static float GetLength(const Vector3& p0, const Vector3& p1, const Vector3& p2, int Accuracy);
-  static float GetLength(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3, int Accuracy);
+  static float GetLength(const Vector3& p0, const Vector3& p1, const Vector3& p2, const Vector3& p3,
+                         int Accuracy);
 
   static constexpr const char* kAccuracyError = "GetLength accuracy must be higher than 1!";
 };

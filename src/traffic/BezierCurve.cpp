@@ -8,7 +8,9 @@ namespace pc {
 
 namespace {
 constexpr float kZeroSqrDistance = 1e-10f;
-bool IsZero(const Vector3& v) { return v.sqrMagnitude() < kZeroSqrDistance; }
+bool IsZero(const Vector3& v) {
+  return v.sqrMagnitude() < kZeroSqrDistance;
+}
 }  // namespace
 
 BezierCurve::BezierCurve() = default;

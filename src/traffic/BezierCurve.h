@@ -47,7 +47,8 @@ class BezierCurve : public Component {
   // velocity is zero.
   Quaternion GetDirection(float t, int StartingPoint) const;
 
-  static constexpr const char* kInvalidPointError = "Invalid wanted point, there isn't enough points available!";
+  static constexpr const char* kInvalidPointError =
+      "Invalid wanted point, there isn't enough points available!";
 
  private:
   bool HasSegment(int StartingPoint) const;

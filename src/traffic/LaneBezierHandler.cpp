@@ -20,8 +20,10 @@ void LaneBezierHandler::Awake() {
 void LaneBezierHandler::UpdateCachedPoints() {
   if (!IsStartPoint || !EndPoint) return;
   CachedPoints[0] = node().position();
-  CachedPoints[1] = ControlPointCount() >= 1 && BezierPoints[0] ? BezierPoints[0]->node().position() : Vector3::zero();
-  CachedPoints[2] = ControlPointCount() >= 2 && BezierPoints[1] ? BezierPoints[1]->node().position() : Vector3::zero();
+  CachedPoints[1] =
+      ControlPointCount() >= 1 && BezierPoints[0] ? BezierPoints[0]->node().position() : Vector3::zero();
+  CachedPoints[2] =
+      ControlPointCount() >= 2 && BezierPoints[1] ? BezierPoints[1]->node().position() : Vector3::zero();
   CachedPoints[3] = EndPoint->node().position();
 }
 
@@ -32,11 +34,20 @@ Vector3 LaneBezierHandler::GetPoint(int i) const {
 void LaneBezierHandler::SetPoint(int i, const Vector3& NewPos) {
   SceneObject* target = nullptr;
   switch (i) {
-    case 0: target = &owner(); break;
-    case 1: target = ControlPointCount() >= 1 ? BezierPoints[0].get() : nullptr; break;
-    case 2: target = ControlPointCount() >= 2 ? BezierPoints[1].get() : nullptr; break;
-    case 3: target = EndPoint.get(); break;
-    default: break;
+    case 0:
+      target = &owner();
+      break;
+    case 1:
+      target = ControlPointCount() >= 1 ? BezierPoints[0].get() : nullptr;
+      break;
+    case 2:
+      target = ControlPointCount() >= 2 ? BezierPoints[1].get() : nullptr;
+      break;
+    case 3:
+      target = EndPoint.get();
+      break;
+    default:
+      break;
   }
   if (target) target->node().SetPosition(NewPos);
   UpdateCachedPoints();

@@ -56,7 +56,8 @@ MapTrafficData LaneNetworkBuilder::Build(Scene& scene, const BakedTrafficMap& tr
   for (auto& road : data.RoadData)
     for (auto& lane : road.Lanes)
       for (const JointLaneData& joint : lane.JointLanes) {
-        const auto& next = data.RoadData[static_cast<size_t>(joint.RoadID)].Lanes[static_cast<size_t>(joint.LaneID)];
+        const auto& next =
+            data.RoadData[static_cast<size_t>(joint.RoadID)].Lanes[static_cast<size_t>(joint.LaneID)];
         lane.Bezier->JointLanes.push_back(next.StartLane);
       }
   return data;

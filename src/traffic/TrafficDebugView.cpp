@@ -203,7 +203,8 @@ void TrafficDebugView::DrawRecords(TrafficLaneManager& traffic) {
 
         std::snprintf(text, sizeof(text), "#%d m%d %.2f%s%s", static_cast<int>(rec.VehicleID),
                       static_cast<int>(rec.CalculationMode), static_cast<double>(rec.VehicleSpeed),
-                      reason == BlockageType::None ? "" : " ", reason == BlockageType::None ? "" : BlockageTypeName(reason));
+                      reason == BlockageType::None ? "" : " ",
+                      reason == BlockageType::None ? "" : BlockageTypeName(reason));
         DebugDraw::Text3D(at + Vector3{0.0f, kLabelHeight, 0.0f}, text, color);
       }
     }

@@ -40,10 +40,14 @@ enum class BlockageType : int32_t {
 // The blockage's name as the game spells it ("PlayerSiren"), for logs, dumps and the debug view.
 constexpr const char* BlockageTypeName(BlockageType reason) {
   switch (reason) {
-    case BlockageType::Player: return "Player";
-    case BlockageType::AI: return "AI";
-    case BlockageType::PlayerSiren: return "PlayerSiren";
-    case BlockageType::None: return "None";
+    case BlockageType::Player:
+      return "Player";
+    case BlockageType::AI:
+      return "AI";
+    case BlockageType::PlayerSiren:
+      return "PlayerSiren";
+    case BlockageType::None:
+      return "None";
   }
   return "None";
 }

@@ -240,7 +240,8 @@ class TrafficLaneManager : public Component {
   // the nearest monitored node, reconfigures the vehicle's rigid body when the
   // mode changes (placing it on its lane in modes 0 to 2) and returns the seconds
   // until the next check.
-  float UpdateAICalculationMode(AIVehicleLaneData& LaneData, TrafficLaneData& CurLane, const Vector3& Position);
+  float UpdateAICalculationMode(AIVehicleLaneData& LaneData, TrafficLaneData& CurLane,
+                                const Vector3& Position);
   // What blocks the stretch of SelectedLane from MinProgress to MinProgress +
   // spacing × DistanceMultiplier (curve-parameter units): other vehicles; in
   // modes 0 and 1 also the start of the following lanes; in mode 0 the player.
@@ -261,7 +262,9 @@ class TrafficLaneManager : public Component {
   // records, positions are finite.
   std::string ValidateTraffic() const;
   // The despawn routine is under way (TotalAIVehicles is 0, vehicles still go).
-  bool IsDespawning() const { return mDespawning; }
+  bool IsDespawning() const {
+    return mDespawning;
+  }
 
  private:
   bool TicksActive() const;
@@ -320,8 +323,9 @@ class TrafficLaneManager : public Component {
   // free (true: the record moved to lane laneIndex - 1, where the cursor now
   // points), otherwise the crawl at the kerb side of its lane.
   bool YieldToSiren(RecordCursor& At, float DeltaTime);
-  void AlignToRoad(VehicleTrafficData& CurCarData, TrafficLaneData& CurLane, AIVehicleLaneData& CurVehicleLaneData,
-                   const Vector3& WantedVehiclePosition, float DeltaTime, bool ForceRaycast);
+  void AlignToRoad(VehicleTrafficData& CurCarData, TrafficLaneData& CurLane,
+                   AIVehicleLaneData& CurVehicleLaneData, const Vector3& WantedVehiclePosition,
+                   float DeltaTime, bool ForceRaycast);
 
   int32_t TargetMode(float sqrDistance) const;
   float NearestMonitoredSqrDistance(const Vector3& position) const;

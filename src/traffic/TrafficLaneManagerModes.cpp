@@ -75,12 +75,15 @@ float TrafficLaneManager::UpdateAICalculationMode(AIVehicleLaneData& LaneData, T
 
   if (target == LaneData.CalculationMode) {
     switch (target) {
-      case 0: return kRecheckMode0;
-      case 1: return onRoad ? kRecheckMode1 : kRecheckOffRoad;
+      case 0:
+        return kRecheckMode0;
+      case 1:
+        return onRoad ? kRecheckMode1 : kRecheckOffRoad;
       case 2:
         if (onRoad) AlignToRoad(car, CurLane, LaneData, Position, 1.0f, false);
         return onRoad ? kRecheckMode2 : kRecheckOffRoad;
-      default: return kRecheckMode3;
+      default:
+        return kRecheckMode3;
     }
   }
 
@@ -135,8 +138,9 @@ float TrafficLaneManager::UpdateAICalculationMode(AIVehicleLaneData& LaneData, T
 }
 
 void TrafficLaneManager::AlignToRoad(VehicleTrafficData& CurCarData, TrafficLaneData& CurLane,
-                                     AIVehicleLaneData& CurVehicleLaneData, const Vector3& WantedVehiclePosition,
-                                     float DeltaTime, bool ForceRaycast) {
+                                     AIVehicleLaneData& CurVehicleLaneData,
+                                     const Vector3& WantedVehiclePosition, float DeltaTime,
+                                     bool ForceRaycast) {
   SceneObject* obj = CurCarData.VehicleObj.get();
   if (!obj) return;
   SceneNode& node = obj->node();
@@ -145,8 +149,9 @@ void TrafficLaneManager::AlignToRoad(VehicleTrafficData& CurCarData, TrafficLane
 
   if (mode <= 2) {
     const float smoothing = DeltaTime * kSmoothing;
-    const float targetYaw = CurLane.Bezier ? CurLane.Bezier->GetDirection(CurVehicleLaneData.VehicleProgress).eulerAngles().y
-                                           : node.eulerAngles().y;
+    const float targetYaw =
+        CurLane.Bezier ? CurLane.Bezier->GetDirection(CurVehicleLaneData.VehicleProgress).eulerAngles().y
+                       : node.eulerAngles().y;
     const float newYaw = Mathf::LerpAngle(node.eulerAngles().y, targetYaw, smoothing);
     const bool onRoad = CurCarData.IsOnRoad;
 
@@ -157,14 +162,14 @@ void TrafficLaneManager::AlignToRoad(VehicleTrafficData& CurCarData, TrafficLane
       const bool cast =
           ForceRaycast ||
           (!OnlyRaycastWhenActivated && sinceHit >= static_cast<float>(mode + 1) * DeltaTime &&
-           (RaycastsThisFrame < MaxRaycastsPerFrame || (mode == 0 && RaycastsThisFrame < 2 * MaxRaycastsPerFrame) ||
-            sinceHit > starvation));
+           (RaycastsThisFrame < MaxRaycastsPerFrame ||
+            (mode == 0 && RaycastsThisFrame < 2 * MaxRaycastsPerFrame) || sinceHit > starvation));
       RaycastHit hit;
       bool hitRoad = false;
       if (cast) {
         ++RaycastsThisFrame;
-        hitRoad = Physics::Raycast(WantedVehiclePosition + Vector3{0.0f, kRayLift, 0.0f}, Vector3::down(), hit,
-                                   kRayLength, RoadLayer);
+        hitRoad = Physics::Raycast(WantedVehiclePosition + Vector3{0.0f, kRayLift, 0.0f}, Vector3::down(),
+                                   hit, kRayLength, RoadLayer);
         if (OnRoadRaycast) {
           const Vector3 from = WantedVehiclePosition + Vector3{0.0f, kRayLift, 0.0f};
           OnRoadRaycast(from, hitRoad ? hit.point : from + Vector3::down() * kRayLength, hitRoad);
@@ -189,14 +194,16 @@ void TrafficLaneManager::AlignToRoad(VehicleTrafficData& CurCarData, TrafficLane
     if (onRoad) {
       if (NeverRaycast && ForceRaycast) node.SetRotation(Quaternion::identity());
       const float yawNow = node.eulerAngles().y;
-      node.SetRotation(node.rotation() * Quaternion::AngleAxis(Mathf::DeltaAngle(yawNow, newYaw), Vector3::up()));
+      node.SetRotation(node.rotation() *
+                       Quaternion::AngleAxis(Mathf::DeltaAngle(yawNow, newYaw), Vector3::up()));
     }
 
     if (mode == 0) {
       const float spin = DeltaTime * kWheelSpin * CurVehicleLaneData.VehicleSpeed;
       for (const Ref<SceneObject>& wheel : CurCarData.Wheels)
         if (SceneObject* w = wheel.get())
-          w->node().SetLocalRotation(w->node().localRotation() * Quaternion::AngleAxis(spin, Vector3::right()));
+          w->node().SetLocalRotation(w->node().localRotation() *
+                                     Quaternion::AngleAxis(spin, Vector3::right()));
     }
   }
 
@@ -205,11 +212,16 @@ void TrafficLaneManager::AlignToRoad(VehicleTrafficData& CurCarData, TrafficLane
 
 int32_t* TrafficLaneManager::ModeCounter(int32_t mode) {
   switch (mode) {
-    case 0: return &CalcMode0Count;
-    case 1: return &CalcMode1Count;
-    case 2: return &CalcMode2Count;
-    case 3: return &CalcMode3Count;
-    default: return nullptr;
+    case 0:
+      return &CalcMode0Count;
+    case 1:
+      return &CalcMode1Count;
+    case 2:
+      return &CalcMode2Count;
+    case 3:
+      return &CalcMode3Count;
+    default:
+      return nullptr;
   }
 }
 

@@ -44,12 +44,24 @@ struct Flat {
   float x = 0.0f;
   float z = 0.0f;
 };
-Flat FlatOf(const Vector3& v) { return {v.x, v.z}; }
-Flat operator-(Flat a, Flat b) { return {a.x - b.x, a.z - b.z}; }
-Flat operator+(Flat a, Flat b) { return {a.x + b.x, a.z + b.z}; }
-Flat operator*(Flat a, float s) { return {a.x * s, a.z * s}; }
-Flat operator-(Flat a) { return {-a.x, -a.z}; }
-float Dot(Flat a, Flat b) { return a.x * b.x + a.z * b.z; }
+Flat FlatOf(const Vector3& v) {
+  return {v.x, v.z};
+}
+Flat operator-(Flat a, Flat b) {
+  return {a.x - b.x, a.z - b.z};
+}
+Flat operator+(Flat a, Flat b) {
+  return {a.x + b.x, a.z + b.z};
+}
+Flat operator*(Flat a, float s) {
+  return {a.x * s, a.z * s};
+}
+Flat operator-(Flat a) {
+  return {-a.x, -a.z};
+}
+float Dot(Flat a, Flat b) {
+  return a.x * b.x + a.z * b.z;
+}
 // Unit length, or zero for a zero difference (which passes every side test).
 Flat Unit(Flat a) {
   const float m = std::sqrt(a.x * a.x + a.z * a.z);
@@ -83,15 +95,16 @@ float TrafficLaneManager::LaneLength(TrafficLaneData& lane) const {
     const auto& lanes = ActiveMapTrafficData->RoadData[static_cast<size_t>(lane.RoadID)].Lanes;
     const std::less<const TrafficLaneData*> before;
     if (!lanes.empty() && !before(&lane, lanes.data()) && before(&lane, lanes.data() + lanes.size()))
-      return mLaneLengths[mRoadFirstLane[static_cast<size_t>(lane.RoadID)] + static_cast<size_t>(&lane - lanes.data())];
+      return mLaneLengths[mRoadFirstLane[static_cast<size_t>(lane.RoadID)] +
+                          static_cast<size_t>(&lane - lanes.data())];
   }
   return lane.Bezier ? lane.Bezier->GetLength(kLengthAccuracy, false) : 0.0f;
 }
 
 VehicleTrafficData* TrafficLaneManager::VehicleOf(const AIVehicleLaneData& record) {
   if (record.VehicleID < 0 || record.VehicleID >= static_cast<int32_t>(CarObjects.size())) {
-    ReportFault("A lane record names vehicle " + std::to_string(record.VehicleID) + ", which does not exist (" +
-                std::to_string(CarObjects.size()) + " vehicles)");
+    ReportFault("A lane record names vehicle " + std::to_string(record.VehicleID) +
+                ", which does not exist (" + std::to_string(CarObjects.size()) + " vehicles)");
     return nullptr;
   }
   return &CarObjects[static_cast<size_t>(record.VehicleID)];
@@ -115,8 +128,8 @@ TrafficLaneData* TrafficLaneManager::GetLane(const JointLaneData& Joint) {
   TrafficRoadData* road = FindRoad(Joint.RoadID, "GetLane");
   if (!road) return nullptr;
   if (Joint.LaneID < 0 || Joint.LaneID >= static_cast<int32_t>(road->Lanes.size())) {
-    ReportFault("GetLane: road " + std::to_string(Joint.RoadID) + " has no lane " + std::to_string(Joint.LaneID) +
-                " (it has " + std::to_string(road->Lanes.size()) + ")");
+    ReportFault("GetLane: road " + std::to_string(Joint.RoadID) + " has no lane " +
+                std::to_string(Joint.LaneID) + " (it has " + std::to_string(road->Lanes.size()) + ")");
     return nullptr;
   }
   return &road->Lanes[static_cast<size_t>(Joint.LaneID)];

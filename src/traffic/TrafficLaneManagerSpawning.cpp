@@ -91,7 +91,9 @@ void TrafficLaneManager::ClearMonitoredTransforms() {
   CachedTrafficMonitoredTransformCount = 0;
 }
 
-std::deque<VehicleTrafficData>& TrafficLaneManager::GetCarData() { return CarObjects; }
+std::deque<VehicleTrafficData>& TrafficLaneManager::GetCarData() {
+  return CarObjects;
+}
 
 void TrafficLaneManager::SpawnRandomTrafficVehicle(int32_t ForceRoad, int32_t ForceLane) {
   if (!ActiveMapTrafficData) {
@@ -128,8 +130,8 @@ void TrafficLaneManager::SpawnRandomTrafficVehicle(int32_t ForceRoad, int32_t Fo
   }
   TrafficLaneData& lane = road->Lanes[static_cast<size_t>(laneId)];
   if (!lane.Bezier) {
-    ReportFault("SpawnRandomTrafficVehicle: lane " + std::to_string(laneId) + " of road " + std::to_string(roadId) +
-                " has no curve");
+    ReportFault("SpawnRandomTrafficVehicle: lane " + std::to_string(laneId) + " of road " +
+                std::to_string(roadId) + " has no curve");
     return;
   }
 
@@ -142,7 +144,8 @@ void TrafficLaneManager::SpawnRandomTrafficVehicle(int32_t ForceRoad, int32_t Fo
   // where the vehicle is created, not on its progress point.
   const Vector3 spawnPosition = lane.Bezier->GetPosition(0.0f, true);
   for (const Ref<SceneObject>& watched : TrafficMonitoredTransforms)
-    if (watched && (watched->node().position() - spawnPosition).sqrMagnitude() < kSpawnKeepAway * kSpawnKeepAway)
+    if (watched &&
+        (watched->node().position() - spawnPosition).sqrMagnitude() < kSpawnKeepAway * kSpawnKeepAway)
       return;
 
   // The template is picked and built before any record is made, so a missing or
@@ -172,9 +175,8 @@ void TrafficLaneManager::SpawnRandomTrafficVehicle(int32_t ForceRoad, int32_t Fo
   ++lane.TotalActiveAIVehicles;
   ++TotalAIVehicles;
 
-  VehicleTrafficData& record =
-      CarObjects.emplace_back(Ref<SceneObject>(vehicle), parts->Wheels, parts->HornAudio, parts->Body,
-                              parts->CarHandlerScript);
+  VehicleTrafficData& record = CarObjects.emplace_back(
+      Ref<SceneObject>(vehicle), parts->Wheels, parts->HornAudio, parts->Body, parts->CarHandlerScript);
   Rigidbody& body = *record.VehicleRigidbody;
   body.SetDetectCollisions(false);
   body.SetMass(body.mass() * AveragePlayerMass / kMassDivisor);

@@ -27,7 +27,8 @@ bool TrafficLaneManager::TicksActive() const {
 }
 
 int TrafficLaneManager::TickRoadCount() const {
-  return std::min(ActiveMapTrafficData->RoadCount, static_cast<int32_t>(ActiveMapTrafficData->RoadData.size()));
+  return std::min(ActiveMapTrafficData->RoadCount,
+                  static_cast<int32_t>(ActiveMapTrafficData->RoadData.size()));
 }
 
 void TrafficLaneManager::Update() {
@@ -42,8 +43,8 @@ void TrafficLaneManager::Update() {
 void TrafficLaneManager::FrameTick(float DeltaTime) {
   RaycastsThisFrame = 0;
   const double share = CachedGraphicsTier == GraphicsTier::Tier1 ? kLowTierRaycastShare : kRaycastShare;
-  MaxRaycastsPerFrame =
-      static_cast<int32_t>(std::ceil(static_cast<double>(CalcMode0Count + CalcMode1Count + CalcMode2Count) / 5.0 * share));
+  MaxRaycastsPerFrame = static_cast<int32_t>(
+      std::ceil(static_cast<double>(CalcMode0Count + CalcMode1Count + CalcMode2Count) / 5.0 * share));
 
   const bool movement = UpdateCalculationsOn == UpdateModes::PerFrame;
   const bool placement = UpdateMovementOn == UpdateModes::PerFrame;

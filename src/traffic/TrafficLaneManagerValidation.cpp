@@ -24,13 +24,14 @@ std::string TrafficLaneManager::ValidateTraffic() const {
   if (!ActiveMapTrafficData) return {};
   const MapTrafficData& map = *ActiveMapTrafficData;
   if (map.RoadCount != static_cast<int32_t>(map.RoadData.size()))
-    return "RoadCount " + std::to_string(map.RoadCount) + " but " + std::to_string(map.RoadData.size()) + " roads";
+    return "RoadCount " + std::to_string(map.RoadCount) + " but " + std::to_string(map.RoadData.size()) +
+           " roads";
 
   // While the despawn routine runs, TotalAIVehicles is 0 although vehicles remain.
   const bool checkVehicles = !mDespawning;
   if (checkVehicles && TotalAIVehicles != static_cast<int32_t>(CarObjects.size()))
-    return "TotalAIVehicles " + std::to_string(TotalAIVehicles) + " but " + std::to_string(CarObjects.size()) +
-           " vehicles";
+    return "TotalAIVehicles " + std::to_string(TotalAIVehicles) + " but " +
+           std::to_string(CarObjects.size()) + " vehicles";
 
   std::vector<int> recordsPerVehicle(CarObjects.size(), 0);
   int perMode[4] = {0, 0, 0, 0};
@@ -46,8 +47,8 @@ std::string TrafficLaneManager::ValidateTraffic() const {
         return Where(r, l) + ": JointLaneCount " + std::to_string(lane.JointLaneCount) + " but " +
                std::to_string(lane.JointLanes.size()) + " joints";
       if (lane.TotalActiveAIVehicles != static_cast<int32_t>(lane.ActiveAIVehicles.size()))
-        return Where(r, l) + ": TotalActiveAIVehicles " + std::to_string(lane.TotalActiveAIVehicles) + " but " +
-               std::to_string(lane.ActiveAIVehicles.size()) + " records";
+        return Where(r, l) + ": TotalActiveAIVehicles " + std::to_string(lane.TotalActiveAIVehicles) +
+               " but " + std::to_string(lane.ActiveAIVehicles.size()) + " records";
       if (!checkVehicles) continue;
       for (const AIVehicleLaneData& rec : lane.ActiveAIVehicles) {
         const std::string who = Where(r, l) + ", vehicle " + std::to_string(rec.VehicleID);
@@ -68,9 +69,11 @@ std::string TrafficLaneManager::ValidateTraffic() const {
 
   for (size_t v = 0; v < CarObjects.size(); ++v) {
     if (recordsPerVehicle[v] != 1)
-      return "vehicle " + std::to_string(v) + " has " + std::to_string(recordsPerVehicle[v]) + " lane records";
+      return "vehicle " + std::to_string(v) + " has " + std::to_string(recordsPerVehicle[v]) +
+             " lane records";
     const VehicleTrafficData& car = CarObjects[v];
-    if (!car.LastTargetPosition.IsFinite()) return "vehicle " + std::to_string(v) + ": target position is not finite";
+    if (!car.LastTargetPosition.IsFinite())
+      return "vehicle " + std::to_string(v) + ": target position is not finite";
     if (const SceneObject* obj = car.VehicleObj.get())
       if (!obj->node().position().IsFinite() || !obj->node().rotation().IsFinite())
         return "vehicle " + std::to_string(v) + ": its pose is not finite";
@@ -80,9 +83,10 @@ std::string TrafficLaneManager::ValidateTraffic() const {
     if (counters[m] - mStaleModeCounts[static_cast<size_t>(m)] != perMode[m])
       return "CalcMode" + std::to_string(m) + "Count " + std::to_string(counters[m]) + " but " +
              std::to_string(perMode[m]) + " records in mode " + std::to_string(m) +
-             (mStaleModeCounts[static_cast<size_t>(m)] ? " (plus " + std::to_string(mStaleModeCounts[static_cast<size_t>(m)]) +
-                                                             " left from the last despawn)"
-                                                       : "");
+             (mStaleModeCounts[static_cast<size_t>(m)]
+                  ? " (plus " + std::to_string(mStaleModeCounts[static_cast<size_t>(m)]) +
+                        " left from the last despawn)"
+                  : "");
   return {};
 }
 

@@ -18,8 +18,8 @@ class AICarHandlerBase;
 // there) or the record of a live vehicle.
 struct VehicleTrafficData {
   VehicleTrafficData() = default;
-  VehicleTrafficData(Ref<SceneObject> vehicleObj, std::vector<Ref<SceneObject>> wheels, Ref<AudioSource> hornAudio,
-                     Ref<Rigidbody> rigidbody, Ref<AICarHandlerBase> carHandler)
+  VehicleTrafficData(Ref<SceneObject> vehicleObj, std::vector<Ref<SceneObject>> wheels,
+                     Ref<AudioSource> hornAudio, Ref<Rigidbody> rigidbody, Ref<AICarHandlerBase> carHandler)
       : VehicleObj(std::move(vehicleObj)),
         VehicleRigidbody(std::move(rigidbody)),
         Wheels(std::move(wheels)),

@@ -39,7 +39,8 @@ int DrawViews(const fs::path& folder, const std::vector<Shot>& shots, std::strin
   for (const Shot& s : shots) {
     steps += R"(, {"do": "teleport", "position": [)" + std::to_string(s.x) + ", 1, " + std::to_string(s.z) +
              R"(], "heading": )" + std::to_string(s.heading) + R"(}, {"do": "advance", "frames": 20})";
-    steps += R"(, {"do": "screenshot", "file": ")" + (folder / (std::string(s.name) + ".png")).string() + R"("})";
+    steps +=
+        R"(, {"do": "screenshot", "file": ")" + (folder / (std::string(s.name) + ".png")).string() + R"("})";
   }
   const fs::path scenario = folder / "views.json";
   test::WriteBytes(scenario, "{\"steps\": [" + steps + "]}");
@@ -70,7 +71,8 @@ RgbaImage ReadPng(const fs::path& file) {
 
 // Where a pixel's bytes start, y from the top (the decoded rows run from the bottom up).
 size_t Pixel(const RgbaImage& im, int x, int y) {
-  return (static_cast<size_t>(im.height - 1 - y) * static_cast<size_t>(im.width) + static_cast<size_t>(x)) * 4u;
+  return (static_cast<size_t>(im.height - 1 - y) * static_cast<size_t>(im.width) + static_cast<size_t>(x)) *
+         4u;
 }
 
 // Mean of r + g + b over a box given in fractions of the frame.
@@ -104,10 +106,12 @@ TEST(CityViewsTest, TheTunnelIsDarkInsideAndTheHorizonIsNotABandOfOneColour) {
   if (SkipWithoutGl()) GTEST_SKIP() << "no display (set PC_REQUIRE_GL to require drawing)";
   test::TempFolder folder("pc-views");
   std::string err;
-  ASSERT_EQ(DrawViews(folder.Path(),
-                      {{"quay", 432.0f, -40.0f, 0.0f}, {"street", 0.0f, 250.0f, 0.0f}, {"tunnel", 0.0f, 318.0f, 0.0f}},
-                      err),
-            0)
+  ASSERT_EQ(
+      DrawViews(
+          folder.Path(),
+          {{"quay", 432.0f, -40.0f, 0.0f}, {"street", 0.0f, 250.0f, 0.0f}, {"tunnel", 0.0f, 318.0f, 0.0f}},
+          err),
+      0)
       << err;
   const RgbaImage street = ReadPng(folder.Path() / "street.png");
   const RgbaImage tunnel = ReadPng(folder.Path() / "tunnel.png");

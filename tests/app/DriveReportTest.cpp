@@ -165,8 +165,8 @@ GameRun RunGame(const std::vector<std::string>& arguments, const fs::path& folde
 TEST(DriveReportProgramTest, TheHeadlessDemoReportsItsDriveAndDrawsIt) {
   test::TempFolder folder("pc-report");
   const fs::path picture = folder.Path() / "drive.png";
-  GameRun run = RunGame({"--headless", "--scene", "GamePlay", "--seconds", "130", "--dt", "0.02", "--seed", "3", "--data-dir",
-                         (folder.Path() / "data").string(), "--report", picture.string()},
+  GameRun run = RunGame({"--headless", "--scene", "GamePlay", "--seconds", "130", "--dt", "0.02", "--seed",
+                         "3", "--data-dir", (folder.Path() / "data").string(), "--report", picture.string()},
                         folder.Path());
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> lines = Lines(run.out);

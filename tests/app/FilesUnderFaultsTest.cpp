@@ -26,7 +26,8 @@ struct GameRun {
 // The game as a real process, headless for a few frames on `dataDir` (or running
 // `scenario` when there is one); `limitBytes` > 0 caps the size of any file it
 // writes (ulimit -f).
-GameRun RunGame(const fs::path& dataDir, const fs::path& scenario, rlim_t limitBytes, const fs::path& errFile) {
+GameRun RunGame(const fs::path& dataDir, const fs::path& scenario, rlim_t limitBytes,
+                const fs::path& errFile) {
   pid_t child = fork();
   if (child == 0) {
     if (limitBytes > 0) {
@@ -41,8 +42,8 @@ GameRun RunGame(const fs::path& dataDir, const fs::path& scenario, rlim_t limitB
       execl(PC_GAME_PROGRAM, PC_GAME_PROGRAM, "--scenario", scenario.c_str(), static_cast<char*>(nullptr));
     else
       // The city builds and writes its navmesh cache in its first frame.
-      execl(PC_GAME_PROGRAM, PC_GAME_PROGRAM, "--headless", "--scene", "GamePlay", "--frames", "3", "--dt", "0.02",
-            "--data-dir", dataDir.c_str(), static_cast<char*>(nullptr));
+      execl(PC_GAME_PROGRAM, PC_GAME_PROGRAM, "--headless", "--scene", "GamePlay", "--frames", "3", "--dt",
+            "0.02", "--data-dir", dataDir.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   GameRun run;
@@ -84,24 +85,34 @@ TEST(FilesUnderFaultsTest, TheGamePlaysOnAndSaysWhatWentWrong) {
   std::unique_ptr<DataFolderLock> held;
   const FaultCase cases[] = {
       {"a file-size limit while writing the navmesh cache",
-       [](const fs::path& root) { return root / "data"; }, 20 * 1024,
-       {"NavMesh: cache not written", "File too large", "Stopped after 3 frames"}, {}},
+       [](const fs::path& root) { return root / "data"; },
+       20 * 1024,
+       {"NavMesh: cache not written", "File too large", "Stopped after 3 frames"},
+       {}},
       {"a full disk under many store writes",
        [](const fs::path& root) {
-         std::string steps = R"({"do": "start", "scene": "Empty", "dataDir": ")" + (root / "data").string() + "\"}";
-         for (int i = 0; i < 300; ++i) steps += R"(, {"do": "store", "set": {"Cash": )" + std::to_string(i) + "}}";
+         std::string steps =
+             R"({"do": "start", "scene": "Empty", "dataDir": ")" + (root / "data").string() + "\"}";
+         for (int i = 0; i < 300; ++i)
+           steps += R"(, {"do": "store", "set": {"Cash": )" + std::to_string(i) + "}}";
          test::WriteBytes(root / "scenario.json", "{\"steps\": [" + steps + "]}");
          return root / "data";
        },
-       48 * 1024, {"Store write of key \"Cash\" failed", "(repeated "}, {}, 2},
+       48 * 1024,
+       {"Store write of key \"Cash\" failed", "(repeated "},
+       {},
+       2},
       {"unfinished files of a killed run",
        [](const fs::path& root) {
          fs::create_directories(root / "data" / "navmesh");
-         test::WriteBytes(root / "data" / "navmesh" / ("navmesh.bin.tmp-" + std::to_string(DeadPid())), "half");
+         test::WriteBytes(root / "data" / "navmesh" / ("navmesh.bin.tmp-" + std::to_string(DeadPid())),
+                          "half");
          test::WriteBytes(root / "data" / ("store.db.tmp-" + std::to_string(DeadPid())), "half");
          return root / "data";
        },
-       0, {"Removed 2 unfinished files"}, {}},
+       0,
+       {"Removed 2 unfinished files"},
+       {}},
       {"another game holds the folder",
        [&held](const fs::path& root) {
          fs::create_directories(root / "data");
@@ -109,29 +120,38 @@ TEST(FilesUnderFaultsTest, TheGamePlaysOnAndSaysWhatWentWrong) {
          held = DataFolderLock::Acquire(root / "data", &error);
          return root / "data";
        },
-       0, {"Store locked, progress is kept in memory only", "Stopped after 3 frames"}, {}},
+       0,
+       {"Store locked, progress is kept in memory only", "Stopped after 3 frames"},
+       {}},
       {"a data folder under a regular file",
        [](const fs::path& root) {
          test::WriteBytes(root / "file", "x");
          return root / "file" / "data";
        },
-       0, {"Data folder unavailable, progress is kept in memory only", "Stopped after 3 frames"}, {}},
+       0,
+       {"Data folder unavailable, progress is kept in memory only", "Stopped after 3 frames"},
+       {}},
       {"a settings file with good and bad lines",
        [](const fs::path& root) {
          fs::create_directories(root / "data");
-         test::WriteBytes(root / "data" / "settings.txt",
-                          "storePageUrl = https://store.example/x\ncolour = red\ndemoDriver = yes\nno equals\n");
+         test::WriteBytes(
+             root / "data" / "settings.txt",
+             "storePageUrl = https://store.example/x\ncolour = red\ndemoDriver = yes\nno equals\n");
          return root / "data";
        },
-       0, {"unknown setting 'colour'", "'demoDriver' must be 0 or 1", "line 4: expected key = value",
-           "Stopped after 3 frames"}, {}},
+       0,
+       {"unknown setting 'colour'", "'demoDriver' must be 0 or 1", "line 4: expected key = value",
+        "Stopped after 3 frames"},
+       {}},
       {"a settings file too large to be ours",
        [](const fs::path& root) {
          fs::create_directories(root / "data");
          test::WriteBytes(root / "data" / "settings.txt", std::string(100 * 1024, '#'));
          return root / "data";
        },
-       0, {"is larger than 65536 bytes; it is ignored", "Stopped after 3 frames"}, {}},
+       0,
+       {"is larger than 65536 bytes; it is ignored", "Stopped after 3 frames"},
+       {}},
   };
   int n = 0;
   for (const FaultCase& c : cases) {
@@ -139,13 +159,16 @@ TEST(FilesUnderFaultsTest, TheGamePlaysOnAndSaysWhatWentWrong) {
     fs::path root = scratch.Path() / std::to_string(++n);
     fs::create_directories(root);
     fs::path dataDir = c.prepare(root);
-    GameRun run = RunGame(dataDir, root / "scenario.json", c.limitBytes, scratch.Path() / ("err" + std::to_string(n)));
+    GameRun run =
+        RunGame(dataDir, root / "scenario.json", c.limitBytes, scratch.Path() / ("err" + std::to_string(n)));
     EXPECT_EQ(run.status, 0) << run.err;
-    for (const char* part : c.logged) EXPECT_NE(run.err.find(part), std::string::npos) << part << "\n" << run.err;
+    for (const char* part : c.logged)
+      EXPECT_NE(run.err.find(part), std::string::npos) << part << "\n" << run.err;
     for (const char* part : c.notLogged) EXPECT_EQ(run.err.find(part), std::string::npos) << part;
     if (c.sameLinesAtMost > 0) {
       int lines = 0;
-      for (size_t at = run.err.find(c.logged[0]); at != std::string::npos; at = run.err.find(c.logged[0], at + 1))
+      for (size_t at = run.err.find(c.logged[0]); at != std::string::npos;
+           at = run.err.find(c.logged[0], at + 1))
         ++lines;
       EXPECT_LE(lines, c.sameLinesAtMost) << run.err;
     }
@@ -182,7 +205,8 @@ TEST(FilesUnderFaultsTest, RepeatedLogLinesAreCountedOnTheConsoleAndEachReachesT
        [] {
          for (int i = 0; i < 297; ++i) Log::Error("Store write failed (disk full)");
        },
-       "[error] Store write failed (disk full)\n[error] Store write failed (disk full) (repeated 296 times)\n"},
+       "[error] Store write failed (disk full)\n[error] Store write failed (disk full) (repeated 296 "
+       "times)\n"},
       {"a different line ends the run",
        [] {
          Log::Warning("a");

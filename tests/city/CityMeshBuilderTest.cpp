@@ -26,7 +26,8 @@ TEST(CityMeshBuilderTest, ARoadIsItsSurfaceFacingUpAndItsDashesAsASecondSubmesh)
   EXPECT_EQ(mesh.submeshes[1].indexCount, 3u * 2 * (3 + 2));
   EXPECT_EQ(mesh.normals.size(), mesh.vertices.size());
   EXPECT_EQ(mesh.uvs.size(), mesh.vertices.size());
-  for (size_t t = 0; t < mesh.indices.size(); t += 3) EXPECT_GT(FaceNormal(mesh.vertices, mesh.indices, t).y, 0.99f) << t;
+  for (size_t t = 0; t < mesh.indices.size(); t += 3)
+    EXPECT_GT(FaceNormal(mesh.vertices, mesh.indices, t).y, 0.99f) << t;
   for (const auto& n : mesh.normals) EXPECT_GT(n.y, 0.99f);
   for (uint32_t i = mesh.submeshes[1].indexStart; i < mesh.indices.size(); ++i)
     EXPECT_FLOAT_EQ(mesh.vertices[mesh.indices[i]].y, CityMeshBuilder::kMarkingLift);
@@ -53,7 +54,9 @@ TEST(CityMeshBuilderTest, ARampIsAClosedWedgeWhoseFacesPointOutwards) {
   float slopeUp = 0;
   for (size_t t = 0; t < mesh.indices.size(); t += 3) {
     Vector3 n = FaceNormal(mesh.vertices, mesh.indices, t);
-    Vector3 centroid = (mesh.vertices[mesh.indices[t]] + mesh.vertices[mesh.indices[t + 1]] + mesh.vertices[mesh.indices[t + 2]]) / 3.0f;
+    Vector3 centroid = (mesh.vertices[mesh.indices[t]] + mesh.vertices[mesh.indices[t + 1]] +
+                        mesh.vertices[mesh.indices[t + 2]]) /
+                       3.0f;
     EXPECT_GT(Vector3::Dot(n, centroid - inside), 0.0f) << t;
     EXPECT_EQ(mesh.normals[mesh.indices[t]], n);
     if (t == 0) slopeUp = n.y;

@@ -42,8 +42,8 @@ TEST(MapHostileGamePlayTest, ARefusedMapGivesFlatGroundAndTheDriveRuns) {
     setenv("PC_ASSET_DIR", dir.Path().c_str(), 1);
     rt.Load(GamePlayScene::kName, [](Scene& s) { GamePlayScene::Build(s); });
     unsetenv("PC_ASSET_DIR");
-    EXPECT_TRUE(rt.log.Contains(LogLevel::Error, "The city could not be loaded: " +
-                                                     (dir.Path() / "city.json").string() + c.error));
+    EXPECT_TRUE(rt.log.Contains(
+        LogLevel::Error, "The city could not be loaded: " + (dir.Path() / "city.json").string() + c.error));
     EXPECT_EQ(rt.scene().Find("City"), nullptr);
     EXPECT_NE(rt.scene().Find("Ground"), nullptr);
     TrafficLaneManager* traffic = rt.scene().FindObjectOfType<TrafficLaneManager>();

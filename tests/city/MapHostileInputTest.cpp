@@ -62,42 +62,77 @@ struct HostileMap {
   const char* checkError = nullptr;
 };
 
-BakedLane& FirstLane(CityMap& m) { return m.TrafficData[0].RoadData[0].Lanes[0]; }
+BakedLane& FirstLane(CityMap& m) {
+  return m.TrafficData[0].RoadData[0].Lanes[0];
+}
 
 TEST(MapHostileInputTest, AHostileMapIsRefusedNamingFileAndPlaceAndItsMeshesStillEnd) {
   const HostileMap cases[] = {
-      {"building of 1e30 m", [](CityMap& m) { m.buildings[0].size = {1e30f, 30, 10}; }, {},
+      {"building of 1e30 m",
+       [](CityMap& m) {
+         m.buildings[0].size = {1e30f, 30, 10};
+       },
+       {},
        "buildings[0].size[0]: is 1e+30, beyond the world limit of 100000 m"},
-      {"water of 1e30 m", [](CityMap& m) { m.water[0].size.y = 1e30f; }, {},
+      {"water of 1e30 m",
+       [](CityMap& m) { m.water[0].size.y = 1e30f; },
+       {},
        "water[0].size[1]: is 1e+30, beyond the world limit"},
-      {"gravity zone 1e30 m away", [](CityMap& m) { m.gravityZones[0].centre.x = -1e30f; }, {},
+      {"gravity zone 1e30 m away",
+       [](CityMap& m) { m.gravityZones[0].centre.x = -1e30f; },
+       {},
        "gravityZones[0].centre[0]: is -1e+30, beyond the world limit"},
-      {"road strip point 1e30 m away", [](CityMap& m) { m.surfaces[0].strips[0].left[1].z = 1e30f; }, {},
+      {"road strip point 1e30 m away",
+       [](CityMap& m) { m.surfaces[0].strips[0].left[1].z = 1e30f; },
+       {},
        "surfaces[0].strips[0].left[1][2]: is 1e+30, beyond the world limit"},
-      {"lane point 1e30 m away", [](CityMap& m) { FirstLane(m).CachedPoints[3].x = 1e30f; }, {},
+      {"lane point 1e30 m away",
+       [](CityMap& m) { FirstLane(m).CachedPoints[3].x = 1e30f; },
+       {},
        "TrafficData[0].RoadData[0].Lanes[0].CachedPoints[3][0]: is 1e+30"},
-      {"ramp of 1e30 m", [](CityMap& m) { m.ramps[0].length = 1e30f; }, {},
+      {"ramp of 1e30 m",
+       [](CityMap& m) { m.ramps[0].length = 1e30f; },
+       {},
        "ramps[0].length: is 1e+30, beyond the world limit"},
-      {"marking 1e30 m wide", [](CityMap& m) { m.surfaces[0].markings[0].width = 1e30f; }, {},
+      {"marking 1e30 m wide",
+       [](CityMap& m) { m.surfaces[0].markings[0].width = 1e30f; },
+       {},
        "surfaces[0].markings[0].width: is 1e+30"},
-      {"player start a metre past the limit", [](CityMap& m) { m.playerStart.position.x = 100001.0f; }, {},
+      {"player start a metre past the limit",
+       [](CityMap& m) { m.playerStart.position.x = 100001.0f; },
+       {},
        "playerStart.position[0]: is 100001, beyond the world limit"},
-      {"NaN point", [](CityMap& m) { m.surfaces[1].polygons[0].centre.y = NAN; }, {},
+      {"NaN point",
+       [](CityMap& m) { m.surfaces[1].polygons[0].centre.y = NAN; },
+       {},
        "surfaces[1].polygons[0].centre[1]: must be a number",
        "surfaces[1].polygons[0].centre[1]: is not a finite number"},
-      {"infinite yaw", [](CityMap& m) { m.pickups[0].yaw = INFINITY; }, {}, "pickups[0].yaw: must be a number",
+      {"infinite yaw",
+       [](CityMap& m) { m.pickups[0].yaw = INFINITY; },
+       {},
+       "pickups[0].yaw: must be a number",
        "pickups[0].yaw: is not a finite number"},
-      {"a lane with 65 joints", [](CityMap& m) { FirstLane(m).JointLanes.assign(65, {1, 0}); }, {},
-       "TrafficData[0].RoadData[0].Lanes[0].JointLanes: holds 65 entries, more than the 64 a map may hold there"},
-      {"a count beyond any list", {}, [](const fs::path& p) { WriteText(p, EditedText("\"MapCount\": 1", "\"MapCount\": 4294967296")); },
+      {"a lane with 65 joints",
+       [](CityMap& m) {
+         FirstLane(m).JointLanes.assign(65, {1, 0});
+       },
+       {},
+       "TrafficData[0].RoadData[0].Lanes[0].JointLanes: holds 65 entries, more than the 64 a map may hold "
+       "there"},
+      {"a count beyond any list",
+       {},
+       [](const fs::path& p) { WriteText(p, EditedText("\"MapCount\": 1", "\"MapCount\": 4294967296")); },
        "MapCount: is out of range"},
       {"dash and gap of 1e-30 m",
        [](CityMap& m) {
          m.surfaces[0].markings[0].dash = 1e-30f;
          m.surfaces[0].markings[0].gap = 1e-30f;
        },
-       {}, "surfaces[0].markings[0].dash: is 1e-30; dash and gap must each be 0 or at least 0.05 m"},
-      {"gap of 1 mm", [](CityMap& m) { m.surfaces[0].markings[0].gap = 0.001f; }, {},
+       {},
+       "surfaces[0].markings[0].dash: is 1e-30; dash and gap must each be 0 or at least 0.05 m"},
+      {"gap of 1 mm",
+       [](CityMap& m) { m.surfaces[0].markings[0].gap = 0.001f; },
+       {},
        "surfaces[0].markings[0].gap: is 0.001; dash and gap must each be 0 or at least 0.05 m"},
       {"200000 dashes on one line",
        [](CityMap& m) {
@@ -105,26 +140,36 @@ TEST(MapHostileInputTest, AHostileMapIsRefusedNamingFileAndPlaceAndItsMeshesStil
          line.points = {{2, 0, -10000}, {2, 0, 10000}};
          line.dash = line.gap = 0.05f;
        },
-       {}, "surfaces[0].markings[0]: would paint 200000 dashes, more than the 100000 of a line"},
+       {},
+       "surfaces[0].markings[0]: would paint 200000 dashes, more than the 100000 of a line"},
       {"dashes along a line 1e30 m long",
+       [](CityMap& m) { m.surfaces[0].markings[0].points.back().z = 1e30f; },
+       {},
+       "surfaces[0].markings[0].points[1][2]: is 1e+30"},
+      {"a ragged strip",
        [](CityMap& m) {
-         m.surfaces[0].markings[0].points.back().z = 1e30f;
+         m.surfaces[0].strips[0].left.push_back({-2, 0, 100});
        },
-       {}, "surfaces[0].markings[0].points[1][2]: is 1e+30"},
-      {"a ragged strip", [](CityMap& m) { m.surfaces[0].strips[0].left.push_back({-2, 0, 100}); }, {},
+       {},
        "surfaces[0].strips[0]: left holds 3 points but right holds 2"},
-      {"a link to /dev/zero", {}, [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+      {"a link to /dev/zero",
+       {},
+       [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
        "is not a regular file (a device, pipe or socket), not a map file"},
-      {"a pipe", {}, [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+      {"a pipe",
+       {},
+       [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
        "is not a regular file (a device, pipe or socket), not a map file"},
       {"a folder", {}, [](const fs::path& p) { fs::create_directory(p); }, "is a folder, not a map file"},
-      {"a file past the size limit", {},
+      {"a file past the size limit",
+       {},
        [](const fs::path& p) {
          WriteText(p, "{");
          fs::resize_file(p, MapLimits::kMaxFileBytes + 1);  // sparse: nothing is written
        },
        "is larger than 64 MB, too large for a map file"},
-      {"truncated JSON", {},
+      {"truncated JSON",
+       {},
        [](const fs::path& p) {
          std::string text = MapWriter::ToText(test::SmallCityMap());
          WriteText(p, text.substr(0, text.size() / 2));

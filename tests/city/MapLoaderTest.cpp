@@ -6,7 +6,6 @@
 #include <fstream>
 #include <functional>
 #include <limits>
-
 #include <nlohmann/json.hpp>
 
 #include "SmallCityMap.h"
@@ -18,7 +17,9 @@ namespace {
 
 using Json = nlohmann::json;
 
-bool Same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool Same(float a, float b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 void ExpectSame(const Vector3& a, const Vector3& b) {
   EXPECT_TRUE(Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z)) << a << " vs " << b;
 }
@@ -87,11 +88,14 @@ struct Breakage {
   const char* error;
 };
 
-Json& Lane(Json& j, int road, int lane) { return j["TrafficData"][0]["RoadData"][road]["Lanes"][lane]; }
+Json& Lane(Json& j, int road, int lane) {
+  return j["TrafficData"][0]["RoadData"][road]["Lanes"][lane];
+}
 
 TEST(MapLoaderTest, ABrokenMapFailsWithAnErrorNamingThePlace) {
   const Breakage cases[] = {
-      {"wrong version", [](Json& j) { j["version"] = 2; }, "map: version: is 2 but this game reads version 1"},
+      {"wrong version", [](Json& j) { j["version"] = 2; },
+       "map: version: is 2 but this game reads version 1"},
       {"not a city map", [](Json& j) { j["format"] = "recipe"; }, "format: is \"recipe\""},
       {"missing version", [](Json& j) { j.erase("version"); }, "map: top level: missing field \"version\""},
       {"missing lane field", [](Json& j) { Lane(j, 1, 0).erase("CachedLength"); },
@@ -108,7 +112,8 @@ TEST(MapLoaderTest, ABrokenMapFailsWithAnErrorNamingThePlace) {
       {"joint to a missing lane", [](Json& j) { Lane(j, 0, 1)["JointLanes"][1]["LaneID"] = 7; },
        "TrafficData[0].RoadData[0].Lanes[1].JointLanes[1]: names lane 7 of road 1, which does not exist"},
       {"joint to a missing road", [](Json& j) { Lane(j, 1, 1)["JointLanes"][0]["RoadID"] = 9; },
-       "TrafficData[0].RoadData[1].Lanes[1].JointLanes[0]: names road 9, which does not exist (the map has 2 roads)"},
+       "TrafficData[0].RoadData[1].Lanes[1].JointLanes[0]: names road 9, which does not exist (the map has 2 "
+       "roads)"},
       {"joint to a negative lane", [](Json& j) { Lane(j, 0, 0)["JointLanes"][0]["LaneID"] = -1; },
        "names lane -1 of road 1"},
       {"lane of another road", [](Json& j) { Lane(j, 1, 0)["RoadID"] = 0; },
@@ -119,9 +124,15 @@ TEST(MapLoaderTest, ABrokenMapFailsWithAnErrorNamingThePlace) {
        "Lanes[0].CachedPoints: must hold 4 points, holds 3"},
       {"five orientations", [](Json& j) { Lane(j, 0, 0)["CachedDir"].erase(0); },
        "Lanes[0].CachedDir: must hold 6 rotations, holds 5"},
-      {"not a rotation", [](Json& j) { Lane(j, 1, 0)["CachedDir"][2] = {0, 0, 0, 2}; },
+      {"not a rotation",
+       [](Json& j) {
+         Lane(j, 1, 0)["CachedDir"][2] = {0, 0, 0, 2};
+       },
        "TrafficData[0].RoadData[1].Lanes[0].CachedDir[2]: is not a unit rotation"},
-      {"a short point", [](Json& j) { Lane(j, 0, 0)["CachedPoints"][1] = {1, 2}; },
+      {"a short point",
+       [](Json& j) {
+         Lane(j, 0, 0)["CachedPoints"][1] = {1, 2};
+       },
        "Lanes[0].CachedPoints[1]: must be a list of 3 numbers"},
       {"text for a number", [](Json& j) { Lane(j, 0, 0)["CachedLength"] = "long"; },
        "Lanes[0].CachedLength: must be a number"},
@@ -150,7 +161,8 @@ TEST(MapLoaderTest, ABrokenMapFailsWithAnErrorNamingThePlace) {
          for (int i = 0; i < 5; ++i) j["respawnPoints"].push_back(j["respawnPoints"][0]);
        },
        "respawnPoints: holds 7 points; the scene needs 1 to 6"},
-      {"list for an object", [](Json& j) { j["playerStart"] = Json::array(); }, "playerStart: must be an object"},
+      {"list for an object", [](Json& j) { j["playerStart"] = Json::array(); },
+       "playerStart: must be an object"},
       {"object for a list", [](Json& j) { j["pickups"] = Json::object(); }, "pickups: must be a list"},
   };
   const Json good = Json::parse(MapWriter::ToText(test::SmallCityMap()));
@@ -171,7 +183,8 @@ TEST(MapLoaderTest, NumbersTooLargeForAnyFloatAreRefused) {
   const std::string from = "\"CachedLength\": 123.456";
   auto at = text.find(from);
   ASSERT_NE(at, std::string::npos);
-  const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+  const size_t line =
+      1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
   for (const char* number : {"1e999", "-1e999"}) {
     std::string broken = text;
     broken.replace(at, from.size(), std::string("\"CachedLength\": ") + number);
@@ -183,7 +196,8 @@ TEST(MapLoaderTest, NumbersTooLargeForAnyFloatAreRefused) {
 
 TEST(MapLoaderTest, ATruncatedOrGarbledFileIsNotAMap) {
   std::string text = MapWriter::ToText(test::SmallCityMap());
-  std::vector<std::string> inputs = {"", "   ", "{", "[1, 2, 3]", "null", std::string("\x00\xff\xfe", 3), "{\"format\": }"};
+  std::vector<std::string> inputs = {
+      "", "   ", "{", "[1, 2, 3]", "null", std::string("\x00\xff\xfe", 3), "{\"format\": }"};
   for (size_t cut = 1; cut + 2 < text.size(); cut += text.size() / 13) inputs.push_back(text.substr(0, cut));
   inputs.push_back(text.substr(0, text.size() - 2));
   for (const auto& input : inputs) {
@@ -197,7 +211,8 @@ TEST(MapLoaderTest, ATruncatedOrGarbledFileIsNotAMap) {
 }
 
 TEST(MapLoaderTest, FilesAreReadWholeAndAMissingFileIsAnError) {
-  auto dir = std::filesystem::temp_directory_path() / ("pc-map-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  auto dir = std::filesystem::temp_directory_path() /
+             ("pc-map-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
   std::filesystem::create_directories(dir);
   auto path = dir / "city.json";
   ASSERT_TRUE(MapWriter::WriteFile(test::SmallCityMap(), path).ok);

@@ -27,7 +27,8 @@ inline CityMap SmallCityMap() {
   pavement.name = "Pavement";
   pavement.kind = "pavement";
   pavement.layer = "Sidewalk";
-  pavement.polygons.push_back({{8, 0.12f, 25}, {{6, 0.12f, 0}, {6, 0.12f, 50}, {10, 0.12f, 50}, {10, 0.12f, 0}}});
+  pavement.polygons.push_back(
+      {{8, 0.12f, 25}, {{6, 0.12f, 0}, {6, 0.12f, 50}, {10, 0.12f, 50}, {10, 0.12f, 0}}});
   map.surfaces = {road, pavement};
 
   map.buildings = {{"Tower", "Buildings", "Untagged", {20, 15, 25}, {10, 30, 10}, 0.1f}};

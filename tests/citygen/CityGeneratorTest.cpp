@@ -79,7 +79,8 @@ TEST_F(CityGeneratorTest, EveryLaneEndsWhereTheLanesItJoinsBegin) {
   for (const auto& road : Roads())
     for (const auto& lane : road.Lanes)
       for (const JointLaneData& joint : lane.JointLanes)
-        EXPECT_EQ(lane.CachedPoints[3], LaneOf(joint).CachedPoints[0]) << lane.name << " -> " << LaneOf(joint).name;
+        EXPECT_EQ(lane.CachedPoints[3], LaneOf(joint).CachedPoints[0])
+            << lane.name << " -> " << LaneOf(joint).name;
 }
 
 TEST_F(CityGeneratorTest, CachedLengthsAndOrientationsAreWhatTheLaneCurveGives) {
@@ -99,7 +100,8 @@ TEST_F(CityGeneratorTest, CachedLengthsAndOrientationsAreWhatTheLaneCurveGives) 
         const Quaternion& got = baked.CachedDir[static_cast<size_t>(i)];
         EXPECT_LT(Quaternion::Angle(got, want), 0.01f) << i;
         // Looking along the lane, upright.
-        Vector3 ahead = curve.GetPosition(std::min(1.0f, t + 0.05f), true) - curve.GetPosition(std::max(0.0f, t - 0.05f), true);
+        Vector3 ahead = curve.GetPosition(std::min(1.0f, t + 0.05f), true) -
+                        curve.GetPosition(std::max(0.0f, t - 0.05f), true);
         EXPECT_GT(Vector3::Dot(got * Vector3::forward(), ahead.normalized()), 0.95f) << i;
         EXPECT_GT((got * Vector3::up()).y, 0.999f);
       }
@@ -114,7 +116,8 @@ TEST_F(CityGeneratorTest, TrafficCanReachEveryLaneFromEveryOtherExceptAtTheDeadE
   std::map<std::pair<int, int>, int> index;
   std::vector<std::vector<int>> next, prev;
   for (size_t r = 0; r < Roads().size(); ++r)
-    for (size_t l = 0; l < Roads()[r].Lanes.size(); ++l) index[{static_cast<int>(r), static_cast<int>(l)}] = static_cast<int>(index.size());
+    for (size_t l = 0; l < Roads()[r].Lanes.size(); ++l)
+      index[{static_cast<int>(r), static_cast<int>(l)}] = static_cast<int>(index.size());
   next.resize(index.size());
   prev.resize(index.size());
   int deadEnds = 0;
@@ -153,7 +156,8 @@ TEST_F(CityGeneratorTest, TrafficCanReachEveryLaneFromEveryOtherExceptAtTheDeadE
   int inLoop = 0;
   for (size_t i = 0; i < index.size(); ++i) inLoop += forward[i] && backward[i];
   for (const auto& [key, i] : index) {
-    const std::string& name = Roads()[static_cast<size_t>(key.first)].Lanes[static_cast<size_t>(key.second)].name;
+    const std::string& name =
+        Roads()[static_cast<size_t>(key.first)].Lanes[static_cast<size_t>(key.second)].name;
     if (!(forward[static_cast<size_t>(i)] && backward[static_cast<size_t>(i)])) {
       EXPECT_NE(name.find("Pier"), std::string::npos) << name;
     }
@@ -169,7 +173,7 @@ bool Covers(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3&
     return (v.x - u.x) * (w.z - u.z) - (v.z - u.z) * (w.x - u.x);
   };
   float d1 = side(a, b, p), d2 = side(b, c, p), d3 = side(c, a, p);
-  bool neg = d1 < -1e-3f || d2 < -1e-3f || d3 < -1e-3f, pos = d1 > 1e-3f || d2 > 1e-3f || d3 > 1e-3f;
+  bool neg = d1 < -1e-3f || d2 < -1e-3f || d3<-1e-3f, pos = d1> 1e-3f || d2 > 1e-3f || d3 > 1e-3f;
   return !(neg && pos);
 }
 
@@ -186,7 +190,8 @@ TEST_F(CityGeneratorTest, EveryLaneRunsOnTheDrivableSurface) {
         Vector3 p = curve.GetPosition(t, true);
         bool covered = false;
         for (size_t k = 0; k + 2 < road.triangles.size() && !covered; k += 3)
-          covered = Covers(road.vertices[static_cast<size_t>(road.triangles[k])], road.vertices[static_cast<size_t>(road.triangles[k + 1])],
+          covered = Covers(road.vertices[static_cast<size_t>(road.triangles[k])],
+                           road.vertices[static_cast<size_t>(road.triangles[k + 1])],
                            road.vertices[static_cast<size_t>(road.triangles[k + 2])], p);
         ++points;
         if (!covered) {
@@ -342,7 +347,8 @@ TEST_F(CityGeneratorTest, TheCommittedMapIsTheBakeOfItsSeed) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_TRUE(text.str() == MapWriter::ToText(CityGenerator::Generate(committed.map.seed)))
-      << "assets/city.json is out of date: run citygen --seed " << committed.map.seed << " --out assets/city.json";
+      << "assets/city.json is out of date: run citygen --seed " << committed.map.seed
+      << " --out assets/city.json";
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdlib.h>
 
 #include "HeadlessRuntime.h"
 #include "content/CityContent.h"
@@ -21,9 +21,7 @@ namespace {
 
 class CitySceneTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    sLoaded = new MapLoadResult(LoadCityMap());
-  }
+  static void SetUpTestSuite() { sLoaded = new MapLoadResult(LoadCityMap()); }
   static void TearDownTestSuite() {
     delete sLoaded;
     sLoaded = nullptr;
@@ -58,7 +56,8 @@ TEST_F(CitySceneTest, TheShippedCityLoadsAndStandsInTheScene) {
     for (const auto& lane : r.Lanes) {
       Vector3 p = lane.Bezier->GetPosition(0.5f, true);
       RaycastHit hit;
-      ASSERT_TRUE(Physics::Raycast(p + Vector3::up() * 10.0f, Vector3::down(), hit, 30.0f, road)) << lane.StartLane->name();
+      ASSERT_TRUE(Physics::Raycast(p + Vector3::up() * 10.0f, Vector3::down(), hit, 30.0f, road))
+          << lane.StartLane->name();
       EXPECT_NEAR(hit.point.y, p.y, 0.01f);
       EXPECT_EQ(hit.object().layer(), Layers::NameToLayer("Road"));
       ++lanes;
@@ -123,7 +122,8 @@ TEST_F(CitySceneTest, ATruncatedCityFileIsRefusedWithTheFilesName) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << whole.substr(0, keep);
     MapLoadResult result = LoadCityMap(path);
     EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.error.find(path.string() + ": not a complete JSON document"), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find(path.string() + ": not a complete JSON document"), std::string::npos)
+        << result.error;
   }
   std::filesystem::remove_all(dir);
 }
@@ -133,7 +133,8 @@ TEST_F(CitySceneTest, TheDrivingSceneStandsOnTheCityAndOnFlatGroundWithoutTraffi
   TrafficLaneManager* traffic = rt.scene().FindObjectOfType<TrafficLaneManager>();
   ASSERT_NE(traffic, nullptr);
   ASSERT_EQ(traffic->TrafficData.size(), 1u);
-  EXPECT_EQ(traffic->TrafficData[0].RoadCount, static_cast<int32_t>(sLoaded->map.TrafficData[0].RoadData.size()));
+  EXPECT_EQ(traffic->TrafficData[0].RoadCount,
+            static_cast<int32_t>(sLoaded->map.TrafficData[0].RoadData.size()));
   EXPECT_EQ(traffic->RoadLayer, Layers::GetMask({"Road"}));
   EXPECT_NE(rt.scene().Find("City"), nullptr);
   EXPECT_EQ(rt.scene().Find("PositionToCreatePlayer")->node().position(), sLoaded->map.playerStart.position);
@@ -153,8 +154,9 @@ TEST_F(CitySceneTest, TheDrivingSceneStandsOnTheCityAndOnFlatGroundWithoutTraffi
   rt.Load("Broken", [](Scene& s) { GamePlayScene::Build(s); });
   unsetenv("PC_ASSET_DIR");
   std::filesystem::remove_all(dir);
-  EXPECT_TRUE(rt.log.Contains(LogLevel::Error, "The city could not be loaded: " + (dir / "city.json").string() +
-                                                   ": version: is 9 but this game reads version 1"));
+  EXPECT_TRUE(
+      rt.log.Contains(LogLevel::Error, "The city could not be loaded: " + (dir / "city.json").string() +
+                                           ": version: is 9 but this game reads version 1"));
   traffic = rt.scene().FindObjectOfType<TrafficLaneManager>();
   ASSERT_NE(traffic, nullptr);
   EXPECT_TRUE(traffic->TrafficData.empty());

@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "content/Settings.h"
-#include "platform/input/KeyBindings.h"
 #include "platform/core/Log.h"
+#include "platform/input/KeyBindings.h"
 
 namespace pc {
 namespace {

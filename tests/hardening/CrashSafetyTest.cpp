@@ -7,9 +7,8 @@
 // acknowledged change is there, and every file with a cache name is whole.
 // PC_CRASH_KILLS sets the number of kills (50 when unset; 1000 for the long run).
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -52,7 +51,8 @@ std::string ImageBytes(int n) {
 }
 
 std::string CacheNameOf(int n) {
-  return IAS_CacheFileName::Make("https://promo.example/img/banner" + std::to_string(n % 7) + ".png", n).fileName;
+  return IAS_CacheFileName::Make("https://promo.example/img/banner" + std::to_string(n % 7) + ".png", n)
+      .fileName;
 }
 
 void Ack(int fd, const std::string& line) {
@@ -79,7 +79,8 @@ void Ack(int fd, const std::string& line) {
       Ack(ackFd, "record " + std::to_string(n));
     }
     if (n % 4 == 0) {
-      if (Files::WriteAllBytes(cache / CacheNameOf(n), ImageBytes(n)).ok()) Ack(ackFd, "image " + std::to_string(n));
+      if (Files::WriteAllBytes(cache / CacheNameOf(n), ImageBytes(n)).ok())
+        Ack(ackFd, "image " + std::to_string(n));
     }
     SavedProgress::SetInt("CrashWrites", n);
   }
@@ -161,7 +162,8 @@ TEST(CrashSafety, EveryAcknowledgedWriteSurvivesSigkillAndNoCacheFileIsHalfWritt
     // The next launch.
     ASSERT_TRUE(KeyValueStore::Default().Open(folder / KeyValueStore::kDefaultFileName).ok);
     EXPECT_GE(SavedProgress::Cash(), lastCash);
-    EXPECT_LE(SavedProgress::Cash(), storedCash + 5 * (pickups + 1)) << "at most the one write in flight is added";
+    EXPECT_LE(SavedProgress::Cash(), storedCash + 5 * (pickups + 1))
+        << "at most the one write in flight is added";
     storedCash = SavedProgress::Cash();
     EXPECT_GE(SavedProgress::GetFloat(SavedProgress::kHighJump, 0.0f), lastRecord);
     for (const auto& [key, on] : unlocked) EXPECT_EQ(SavedProgress::GetInt(key, 0), 1) << key;
@@ -188,9 +190,10 @@ TEST(CrashSafety, EveryAcknowledgedWriteSurvivesSigkillAndNoCacheFileIsHalfWritt
           << name << " is not the whole image";
     }
   }
-  std::printf("crash safety: %d kills, %d acknowledged writes, cash %d, %zu cache files acknowledged, "
-              "%d temporary files left by kills mid-write\n",
-              kills, acks, lastCash, images.size(), partialFiles);
+  std::printf(
+      "crash safety: %d kills, %d acknowledged writes, cash %d, %zu cache files acknowledged, "
+      "%d temporary files left by kills mid-write\n",
+      kills, acks, lastCash, images.size(), partialFiles);
   EXPECT_GT(acks, kills) << "the kills came before anything was written";
   std::error_code ec;
   fs::remove_all(folder, ec);

@@ -6,7 +6,6 @@
 // invariant broke on the way and the process has not grown.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -201,9 +200,11 @@ TEST_F(Soak, TheDemoPlaysOnWithRamsPausesRefuelsAndAdvertsAndStaysWhole) {
   EXPECT_TRUE(brokenInvariants.empty()) << brokenInvariants.front();
 
   const int knockedOff = static_cast<int>(std::count(everOff.begin(), everOff.end(), true));
-  std::printf("soak: %.0f s of game time, %d rams, %d vehicles knocked off, %d refuels (%d with a video reward), %d pauses, "
-              "resident %.1f MiB after warm-up, %.1f MiB at most after\n",
-              seconds, rams, knockedOff, refuels, rewards, pauses, warmRss, peakRss);
+  std::printf(
+      "soak: %.0f s of game time, %d rams, %d vehicles knocked off, %d refuels (%d with a video reward), %d "
+      "pauses, "
+      "resident %.1f MiB after warm-up, %.1f MiB at most after\n",
+      seconds, rams, knockedOff, refuels, rewards, pauses, warmRss, peakRss);
   EXPECT_GT(rams, 0);
   EXPECT_GT(knockedOff, 0) << "no ram knocked anyone off";
   if (seconds >= 150.0) {

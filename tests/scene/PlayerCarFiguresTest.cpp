@@ -39,9 +39,11 @@ class TestTrack {
     rt.Load("Track", [this, &car](Scene& s) {
       SceneObject& road = s.CreateObject("Road");
       road.SetLayer(std::string_view("Road"));
-      road.AddComponent<MeshCollider>().SetMesh(
-          {{-300.0f, 0.0f, -500.0f}, {-300.0f, 0.0f, 11500.0f}, {300.0f, 0.0f, 11500.0f}, {300.0f, 0.0f, -500.0f}},
-          {0, 1, 2, 0, 2, 3});
+      road.AddComponent<MeshCollider>().SetMesh({{-300.0f, 0.0f, -500.0f},
+                                                 {-300.0f, 0.0f, 11500.0f},
+                                                 {300.0f, 0.0f, 11500.0f},
+                                                 {300.0f, 0.0f, -500.0f}},
+                                                {0, 1, 2, 0, 2, 3});
       mCar = Instantiate(car, {0.0f, 1.0f, 0.0f}, Quaternion::identity()).GetComponent<CarController>();
     });
     rt.Seconds(1.0f);
@@ -154,8 +156,9 @@ TEST(PlayerCarFiguresTest, EachCarAcceleratesTopsOutAndStopsLikeItsKindAndCoasts
     EXPECT_EQ(cars[i].name(), e.name);
     const Figures f = RoadTest(cars[i]);
     const CarTableEntry& entry = CarTable::Entries()[i];
-    std::printf("| %s (%s) | %d | %.1f s | %.0f km/h | %.1f m | %.2f / %.2f km/h per s |\n", e.name, entry.kind,
-                entry.price, f.zeroTo100, f.topSpeed, f.stopFrom100, f.coastLossAt100, f.coastLossAt30);
+    std::printf("| %s (%s) | %d | %.1f s | %.0f km/h | %.1f m | %.2f / %.2f km/h per s |\n", e.name,
+                entry.kind, entry.price, f.zeroTo100, f.topSpeed, f.stopFrom100, f.coastLossAt100,
+                f.coastLossAt30);
     EXPECT_GE(f.zeroTo100, e.zeroTo100Min);
     EXPECT_LE(f.zeroTo100, e.zeroTo100Max);
     EXPECT_GE(f.topSpeed, e.topMin);

@@ -74,7 +74,8 @@ TEST_F(RespawnTest, AFallIntoWaterFadesOutRespawnsUprightAndFadesBackIn) {
   rt.Frames(20);
   const Vector3 water = Object("Water").node().position();
   // Held in the air above the water, wherever the scene's water lies.
-  const Vector3 a = water + Vector3{-30, 10, -40}, b = water + Vector3{30, 10, -40}, c = water + Vector3{0, 10, -330};
+  const Vector3 a = water + Vector3{-30, 10, -40}, b = water + Vector3{30, 10, -40},
+                c = water + Vector3{0, 10, -330};
   UsePoints({a, b, c});
   // Held still (kinematic), so the heading it fell with is the one the reset turns.
   car()->body()->SetKinematic(true);

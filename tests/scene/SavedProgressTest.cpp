@@ -1,5 +1,3 @@
-#include "scene/SavedProgress.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -10,6 +8,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
+#include "scene/SavedProgress.h"
 
 namespace pc {
 namespace {

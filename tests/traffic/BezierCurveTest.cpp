@@ -35,7 +35,8 @@ TEST_F(BezierCurveTest, StartsEmptyWithItsDisplayDefaults) {
 }
 
 TEST_F(BezierCurveTest, SegmentsAreCubicsOfFourPointsInLocalOrWorldSpace) {
-  BezierCurve& c = Make({{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}}, {10, 0, 5});
+  BezierCurve& c =
+      Make({{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}}, {10, 0, 5});
   EXPECT_EQ(c.GetPointPos(2), Vector3(2, 1, 0));
   Vector3 local = c.GetPoint(0.5f, 0, false);
   EXPECT_NEAR(local.x, 1.5f, 1e-5f);

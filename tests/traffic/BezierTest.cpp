@@ -21,8 +21,8 @@ TEST(BezierTest, PointsAreClampedToTheCurveAndHitItsEndsExactly) {
     Vector3 quadratic, cubic;
   };
   const Case cases[] = {
-      {0.0f, q0, c0},       {1.0f, q2, c3},       {0.5f, {1, 1, 0}, {1.5f, 0.75f, 0}},
-      {-1.0f, q0, c0},      {2.0f, q2, c3},       {1.2f, q2, c3},
+      {0.0f, q0, c0},  {1.0f, q2, c3}, {0.5f, {1, 1, 0}, {1.5f, 0.75f, 0}},
+      {-1.0f, q0, c0}, {2.0f, q2, c3}, {1.2f, q2, c3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.t);

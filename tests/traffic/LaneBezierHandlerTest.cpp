@@ -10,8 +10,8 @@ namespace pc {
 namespace {
 
 // A lane curve on its start node with its end point and control points as children.
-LaneBezierHandler& MakeLane(Scene& s, const Vector3& p0, const std::vector<Vector3>& controls, const Vector3& p3,
-                            const char* name = "Lane") {
+LaneBezierHandler& MakeLane(Scene& s, const Vector3& p0, const std::vector<Vector3>& controls,
+                            const Vector3& p3, const char* name = "Lane") {
   SceneObject& start = s.CreateObject(name);
   start.node().SetPosition(p0);
   SceneObject& end = s.CreateObject("End", &start.node());
@@ -36,7 +36,9 @@ void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance 
 
 class LaneBezierHandlerTest : public ::testing::Test {
  protected:
-  Scene& Run() { return rt.Load("Lanes", [](Scene&) {}); }
+  Scene& Run() {
+    return rt.Load("Lanes", [](Scene&) {});
+  }
   test::HeadlessRuntime rt;
 };
 
@@ -97,13 +99,13 @@ TEST_F(LaneBezierHandlerTest, PositionsFollowTheShapeChosenByTheNumberOfControlP
   };
   const Case cases[] = {
       {&straight, 0.5f, true, {0, 0, 5}},
-      {&straight, 1.2f, true, {0, 0, 12}},   // 20 % beyond the end: the chord is not clamped
+      {&straight, 1.2f, true, {0, 0, 12}},  // 20 % beyond the end: the chord is not clamped
       {&straight, -0.5f, true, {0, 0, -5}},
       {&quadratic, 0.5f, true, {7.5f, 0, 2.5f}},
       {&quadratic, 0.5f, false, {5, 0, 5}},  // without the curve: the chord
       {&cubic, 0.5f, true, {5, 0, 5}},
       {&cubic, 0.25f, true, {1.5625f, 0, 2.96875f}},
-      {&cubic, 1.2f, true, {10, 0, 10}},     // clamped to the end
+      {&cubic, 1.2f, true, {10, 0, 10}},  // clamped to the end
       {&cubic, -3.0f, true, {0, 0, 0}},
       {&cubic, 1.2f, false, {12, 0, 12}},
   };
@@ -164,14 +166,15 @@ TEST_F(LaneBezierHandlerTest, TooLowAnAccuracyLogsStoresZeroAndTheNextRequestMea
 
 TEST_F(LaneBezierHandlerTest, DirectionIsTheNearestOfSixOrientationsWithHalvesToEven) {
   LaneBezierHandler lane;
-  for (int i = 0; i < 6; ++i) lane.CachedDir[static_cast<size_t>(i)] = Quaternion::Euler(0, 10.0f * static_cast<float>(i + 1), 0);
+  for (int i = 0; i < 6; ++i)
+    lane.CachedDir[static_cast<size_t>(i)] = Quaternion::Euler(0, 10.0f * static_cast<float>(i + 1), 0);
   struct Case {
     float t;
     int index;
   };
-  const Case cases[] = {{-1.0f, 0}, {0.0f, 0}, {0.05f, 0}, {0.1f, 0},  {0.11f, 1}, {0.2f, 1}, {0.3f, 2},
-                        {0.5f, 2},  {0.6f, 3}, {0.7f, 4},  {0.85f, 4}, {0.9f, 4},  {0.91f, 5}, {1.0f, 5},
-                        {3.0f, 5}};
+  const Case cases[] = {{-1.0f, 0}, {0.0f, 0}, {0.05f, 0}, {0.1f, 0}, {0.11f, 1},
+                        {0.2f, 1},  {0.3f, 2}, {0.5f, 2},  {0.6f, 3}, {0.7f, 4},
+                        {0.85f, 4}, {0.9f, 4}, {0.91f, 5}, {1.0f, 5}, {3.0f, 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.t);
     EXPECT_EQ(lane.GetDirection(c.t), lane.CachedDir[static_cast<size_t>(c.index)]);
@@ -257,11 +260,13 @@ TEST_F(LaneBezierHandlerTest, SnappingDropsEachPointOntoTheRoadAndLogsHitsAndMis
 
   std::vector<std::string> lines;
   for (const auto& line : rt.log.Lines()) lines.push_back(line.text);
-  EXPECT_EQ(lines, (std::vector<std::string>{"Lane 7 snapped to road surface!", "End snapped to road surface!",
-                                              "Could not find any valid surfaces below Bezier 1 to snap to!",
-                                              "Bezier 0 snapped to road surface!"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"Lane 7 snapped to road surface!", "End snapped to road surface!",
+                                      "Could not find any valid surfaces below Bezier 1 to snap to!",
+                                      "Bezier 0 snapped to road surface!"}));
   EXPECT_TRUE(rt.log.Contains(LogLevel::Info, "Lane 7 snapped to road surface!"));
-  EXPECT_TRUE(rt.log.Contains(LogLevel::Error, "Could not find any valid surfaces below Bezier 1 to snap to!"));
+  EXPECT_TRUE(
+      rt.log.Contains(LogLevel::Error, "Could not find any valid surfaces below Bezier 1 to snap to!"));
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ TEST(LaneNetworkBuilderTest, LanesWakeWithTheMapsCachedDataAndTheirNodesInPlace)
       ASSERT_EQ(curve.JointLanes.size(), lane.JointLanes.size());
       for (size_t j = 0; j < lane.JointLanes.size(); ++j) {
         const JointLaneData& joint = lane.JointLanes[j];
-        const auto& next = network.RoadData[static_cast<size_t>(joint.RoadID)].Lanes[static_cast<size_t>(joint.LaneID)];
+        const auto& next =
+            network.RoadData[static_cast<size_t>(joint.RoadID)].Lanes[static_cast<size_t>(joint.LaneID)];
         EXPECT_EQ(curve.JointLanes[j].get(), next.StartLane.get());
       }
       EXPECT_EQ(lane.TotalActiveAIVehicles, 0);

@@ -80,7 +80,8 @@ class TrafficTest : public ::testing::Test {
       AudioSource& horn = root.AddComponent<AudioSource>(AudioClip::Create("Horn", 0.4f));
       horn.playOnAwake = false;
       VehicleRefData& ref = root.AddComponent<VehicleRefData>();
-      const Vector3 wheelAt[4] = {{-0.8f, -0.4f, 1.3f}, {0.8f, -0.4f, 1.3f}, {-0.8f, -0.4f, -1.3f}, {0.8f, -0.4f, -1.3f}};
+      const Vector3 wheelAt[4] = {
+          {-0.8f, -0.4f, 1.3f}, {0.8f, -0.4f, 1.3f}, {-0.8f, -0.4f, -1.3f}, {0.8f, -0.4f, -1.3f}};
       for (int i = 0; i < 4; ++i) {
         SceneObject& wheel = s.CreateObject("Wheel" + std::to_string(i), &root.node());
         wheel.node().SetLocalPosition(wheelAt[i]);

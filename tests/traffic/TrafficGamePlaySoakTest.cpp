@@ -48,7 +48,8 @@ struct StopWatch {
             char where[160];
             std::snprintf(where, sizeof where, "road %zu%s lane %zu at %.2f, blocked by %s%s", r,
                           roads[r].IntersectionID >= 0 ? " (intersection)" : "", l, rec.VehicleProgress,
-                          Reason(rec.LastBlockageReason), traffic.CarObjects[id].IsOnRoad ? "" : ", off its rails");
+                          Reason(rec.LastBlockageReason),
+                          traffic.CarObjects[id].IsOnRoad ? "" : ", off its rails");
             longest[id] = {stopped, where, deadEnd};
           }
         }
@@ -56,10 +57,14 @@ struct StopWatch {
   }
   static const char* Reason(BlockageType r) {
     switch (r) {
-      case BlockageType::Player: return "the player";
-      case BlockageType::AI: return "a vehicle";
-      case BlockageType::PlayerSiren: return "the siren";
-      default: return "nothing (waiting to join)";
+      case BlockageType::Player:
+        return "the player";
+      case BlockageType::AI:
+        return "a vehicle";
+      case BlockageType::PlayerSiren:
+        return "the siren";
+      default:
+        return "nothing (waiting to join)";
     }
   }
 };
@@ -117,9 +122,10 @@ TEST_F(TrafficGamePlaySoakTest, TenMinutesOfCityTrafficKeepItsInvariantsAndNothi
     }
     if (s.seconds > 60.0 && s.deadEnd) ++places["dead end: " + s.where];
   }
-  std::printf("[ soak     ] 50 vehicles, 600 s: %d ever stuck over 60 s outside dead ends; %d stopped over 10 s "
-              "outside dead ends at some point; longest stop %.1f s at %s; player drove %d lanes\n",
-              stuck, over10, longest, longestWhere.c_str(), route.lanesDriven);
+  std::printf(
+      "[ soak     ] 50 vehicles, 600 s: %d ever stuck over 60 s outside dead ends; %d stopped over 10 s "
+      "outside dead ends at some point; longest stop %.1f s at %s; player drove %d lanes\n",
+      stuck, over10, longest, longestWhere.c_str(), route.lanesDriven);
   for (const auto& [where, count] : places) std::printf("[ soak     ] %d at %s\n", count, where.c_str());
 }
 

@@ -46,13 +46,13 @@ TEST_F(TrafficModesTest, TheBandsByDistanceAndGraphicsTier) {
     float wait;
   };
   const Case cases[] = {
-      {0.0f, GraphicsTier::Tier3, 0, 5.0f},      {31.5f, GraphicsTier::Tier3, 0, 5.0f},
-      {31.7f, GraphicsTier::Tier3, 1, 0.05f},    {141.3f, GraphicsTier::Tier3, 1, 0.05f},
-      {141.5f, GraphicsTier::Tier3, 2, 0.2f},    {199.9f, GraphicsTier::Tier3, 2, 0.2f},
-      {200.0f, GraphicsTier::Tier3, 3, 0.5f},    {18.1f, GraphicsTier::Tier1, 0, 5.0f},
-      {18.4f, GraphicsTier::Tier1, 1, 0.05f},    {81.5f, GraphicsTier::Tier1, 1, 0.05f},
-      {81.8f, GraphicsTier::Tier1, 2, 0.2f},     {115.3f, GraphicsTier::Tier1, 2, 0.2f},
-      {115.5f, GraphicsTier::Tier1, 3, 0.5f},    {200.0f, GraphicsTier::Tier2, 3, 0.5f},
+      {0.0f, GraphicsTier::Tier3, 0, 5.0f},   {31.5f, GraphicsTier::Tier3, 0, 5.0f},
+      {31.7f, GraphicsTier::Tier3, 1, 0.05f}, {141.3f, GraphicsTier::Tier3, 1, 0.05f},
+      {141.5f, GraphicsTier::Tier3, 2, 0.2f}, {199.9f, GraphicsTier::Tier3, 2, 0.2f},
+      {200.0f, GraphicsTier::Tier3, 3, 0.5f}, {18.1f, GraphicsTier::Tier1, 0, 5.0f},
+      {18.4f, GraphicsTier::Tier1, 1, 0.05f}, {81.5f, GraphicsTier::Tier1, 1, 0.05f},
+      {81.8f, GraphicsTier::Tier1, 2, 0.2f},  {115.3f, GraphicsTier::Tier1, 2, 0.2f},
+      {115.5f, GraphicsTier::Tier1, 3, 0.5f}, {200.0f, GraphicsTier::Tier2, 3, 0.5f},
   };
   Build(LongLanes(1));
   Spawn(0, 0, 0.5f);
@@ -281,9 +281,10 @@ TEST_F(TrafficModesTest, WheelsSpinInMode0OnlyAndAStoppedVehicleKeepsItsPose) {
 // combination moves the record and keeps the vehicle on it.
 TEST_F(TrafficModesTest, EveryCombinationOfTicksMovesAndPlacesTheVehicles) {
   using U = UpdateModes;
-  const std::pair<U, U> combos[] = {
-      {U::PerFrame, U::PerFrame}, {U::PerFrame, U::PerPhysicsStep}, {U::PerPhysicsStep, U::PerFrame},
-      {U::PerPhysicsStep, U::PerPhysicsStep}};
+  const std::pair<U, U> combos[] = {{U::PerFrame, U::PerFrame},
+                                    {U::PerFrame, U::PerPhysicsStep},
+                                    {U::PerPhysicsStep, U::PerFrame},
+                                    {U::PerPhysicsStep, U::PerPhysicsStep}};
   for (const auto& [calculations, movement] : combos) {
     Build(LongLanes(1), [&, calculations = calculations, movement = movement](TrafficLaneManager& m) {
       m.UpdateCalculationsOn = calculations;

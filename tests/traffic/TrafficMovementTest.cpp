@@ -69,8 +69,8 @@ TEST_F(TrafficMovementTest, ThePlayerStopsAMode0VehicleOnlyWithinLaneWidthAndThe
     bool stops;
   };
   const Case cases[] = {
-      {{0.0f, 0.0f, 5.0f}, true},   {{1.9f, 0.0f, 5.0f}, true},    {{-1.9f, 0.0f, 5.0f}, true},
-      {{2.5f, 0.0f, 5.0f}, false},  {{-2.5f, 0.0f, 5.0f}, false},  {{0.0f, 0.0f, -5.0f}, false},
+      {{0.0f, 0.0f, 5.0f}, true},   {{1.9f, 0.0f, 5.0f}, true},   {{-1.9f, 0.0f, 5.0f}, true},
+      {{2.5f, 0.0f, 5.0f}, false},  {{-2.5f, 0.0f, 5.0f}, false}, {{0.0f, 0.0f, -5.0f}, false},
       {{0.0f, 0.0f, 15.0f}, false},
   };
   for (const Case& c : cases) {
@@ -93,7 +93,9 @@ TEST_F(TrafficMovementTest, VehiclesHonkAtThePlayerDownAQueueInModes0And1Only) {
     int secondMode;
     bool secondHonks;
   };
-  const Case cases[] = {{10.0f, 8.0f, 0, true}, {40.0f, 30.0f, 1, true}, {200.0f, 150.0f, 2, false},
+  const Case cases[] = {{10.0f, 8.0f, 0, true},
+                        {40.0f, 30.0f, 1, true},
+                        {200.0f, 150.0f, 2, false},
                         {300.0f, 250.0f, 3, false}};
   for (const Case& c : cases) {
     Build(kLongLane, [&](TrafficLaneManager& m) { m.DistanceBetweenVehicles = c.spacing; });
@@ -178,9 +180,8 @@ TEST_F(TrafficMovementTest, IntersectionJoinRules) {
     bool accepted;
   };
   const Case cases[] = {
-      {0, {}, true},  {0, {1}, false}, {0, {2}, true},  {0, {0}, true},    {0, {1, 2}, false},
-      {1, {}, true},  {1, {0}, false}, {1, {2}, true},  {1, {1}, true},
-      {2, {0}, true}, {2, {0, 1}, true},
+      {0, {}, true},   {0, {1}, false}, {0, {2}, true}, {0, {0}, true}, {0, {1, 2}, false}, {1, {}, true},
+      {1, {0}, false}, {1, {2}, true},  {1, {1}, true}, {2, {0}, true}, {2, {0, 1}, true},
   };
   for (const Case& c : cases) {
     for (int l = 0; l < 3; ++l) Lane(1, l).TotalActiveAIVehicles = 0;

@@ -18,8 +18,8 @@ using test::LaneSpec;
 using test::RoadSpec;
 
 // One road heading +z, 1 km: lane 0 at the kerb (x = 3.5), lane 1 in the middle (x = 0).
-const std::vector<RoadSpec> kTwoLanes = {{{{{3.5f, 0.0f, 0.0f}, {3.5f, 0.0f, 1000.0f}},
-                                           {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1000.0f}}}}};
+const std::vector<RoadSpec> kTwoLanes = {
+    {{{{3.5f, 0.0f, 0.0f}, {3.5f, 0.0f, 1000.0f}}, {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1000.0f}}}}};
 
 // One road heading +z, 1 km, with a single lane (its kerb to the right, at +x).
 const std::vector<RoadSpec> kOneLane = {{{{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1000.0f}}}}};
@@ -92,7 +92,8 @@ TEST_F(TrafficSirenTest, AVehicleMakesWayOnlyForASirenCloseBehindItOnItsLane) {
     EXPECT_EQ(Car(id).IsYieldingToSiren, c.crawls) << c.name;
     // A crawl starts once the driver has reacted, 0.5 s in.
     if (c.crawls)
-      EXPECT_NEAR(Record(id).VehicleSpeed, 1.0f - (0.8f - TrafficLaneManager::kSirenYieldReaction), 2.5f * kDt)
+      EXPECT_NEAR(Record(id).VehicleSpeed, 1.0f - (0.8f - TrafficLaneManager::kSirenYieldReaction),
+                  2.5f * kDt)
           << c.name;
     else
       EXPECT_GE(Record(id).VehicleSpeed, 1.0f) << c.name;
@@ -141,14 +142,18 @@ TEST_F(TrafficSirenTest, OnAOneLaneStreetAVehicleCrawlsAsideForAtMostThreeSecond
   rt.Frames(1);
   EXPECT_EQ(Record(id).LastBlockageReason, BlockageType::PlayerSiren);
   // Half a second to react, driving on as before.
-  ASSERT_EQ(FramesFollowing(id, 10.0f, [&] { return Car(id).IsYieldingToSiren; }, 100) + 1,
+  ASSERT_EQ(FramesFollowing(
+                id, 10.0f, [&] { return Car(id).IsYieldingToSiren; }, 100) +
+                1,
             static_cast<int>(TrafficLaneManager::kSirenYieldReaction / kDt + 0.5f));
   EXPECT_GE(Record(id).VehicleSpeed, 1.0f - kDt);
 
   // A second later: down to a crawl and 1 m over towards the kerb (+x), where
   // the vehicle's placed position shows it. The record itself slows, not only
   // the copy the next step overwrites.
-  ASSERT_EQ(FramesFollowing(id, 10.0f, [] { return false; }, 50), -1);
+  ASSERT_EQ(FramesFollowing(
+                id, 10.0f, [] { return false; }, 50),
+            -1);
   EXPECT_TRUE(Car(id).IsYieldingToSiren);
   EXPECT_NEAR(Record(id).VehicleSpeed, TrafficLaneManager::kSirenYieldCrawl, 1e-5f);
   EXPECT_NEAR(CarPosition(id).x, TrafficLaneManager::kSirenYieldAside, 1e-3f);
@@ -180,7 +185,9 @@ TEST_F(TrafficSirenTest, OnAOneLaneStreetAVehicleCrawlsAsideForAtMostThreeSecond
   Follow(id, 10.0f);
   rt.Frames(1);
   EXPECT_EQ(Record(id).LastBlockageReason, BlockageType::PlayerSiren);
-  EXPECT_GT(FramesFollowing(id, 10.0f, [&] { return Car(id).IsYieldingToSiren; }, 50), 0);
+  EXPECT_GT(FramesFollowing(
+                id, 10.0f, [&] { return Car(id).IsYieldingToSiren; }, 50),
+            0);
 }
 
 TEST_F(TrafficSirenTest, AHeldUpVehicleStartsAgainOnceTheWayIsClearSirenOrNot) {

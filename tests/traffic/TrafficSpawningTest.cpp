@@ -16,8 +16,7 @@ using test::RoadSpec;
 // Parallel lanes heading +z, 5 m apart, 200 m long, starting at z = 0.
 std::vector<RoadSpec> ParallelRoads(int count) {
   std::vector<RoadSpec> roads;
-  for (int i = 0; i < count; ++i)
-    roads.push_back({{{{5.0f * i, 0.0f, 0.0f}, {5.0f * i, 0.0f, 200.0f}}}});
+  for (int i = 0; i < count; ++i) roads.push_back({{{{5.0f * i, 0.0f, 0.0f}, {5.0f * i, 0.0f, 200.0f}}}});
   return roads;
 }
 
@@ -87,9 +86,11 @@ TEST_F(TrafficSpawningTest, IdsOutsideTheirListsLogAnErrorAndChangeNothing) {
     const char* error;
   };
   const Case cases[] = {
-      {"map", [](TrafficLaneManager& m) { m.SetActiveMap(3); }, "SetActiveMap: there is no map 3 (the scene has 1 maps)"},
+      {"map", [](TrafficLaneManager& m) { m.SetActiveMap(3); },
+       "SetActiveMap: there is no map 3 (the scene has 1 maps)"},
       {"negative map", [](TrafficLaneManager& m) { m.SetActiveMap(-2); }, "SetActiveMap: there is no map -2"},
-      {"road", [](TrafficLaneManager& m) { m.CloseRoad(2); }, "CloseRoad: there is no road 2 (the map has 2 roads)"},
+      {"road", [](TrafficLaneManager& m) { m.CloseRoad(2); },
+       "CloseRoad: there is no road 2 (the map has 2 roads)"},
       {"spawn road", [](TrafficLaneManager& m) { m.SpawnRandomTrafficVehicle(9, 0); },
        "SpawnRandomTrafficVehicle: there is no road 9"},
       {"spawn lane", [](TrafficLaneManager& m) { m.SpawnRandomTrafficVehicle(1, 4); },
@@ -133,12 +134,14 @@ TEST_F(TrafficSpawningTest, WithoutTemplatesAnAttemptCreatesNothingAndLeavesNoRe
 
 TEST_F(TrafficSpawningTest, ATemplateWithoutItsPartsIsRefusedWithoutARecord) {
   Build(ParallelRoads(1), [](TrafficLaneManager& m) {
-    m.CarTemplates[0].VehicleTemplate = Template("Bare", [](SceneObject& root) { root.AddComponent<Rigidbody>(); });
+    m.CarTemplates[0].VehicleTemplate =
+        Template("Bare", [](SceneObject& root) { root.AddComponent<Rigidbody>(); });
   });
   manager->SpawnRandomTrafficVehicle(0, 0);
   EXPECT_EQ(manager->TotalAIVehicles, 0);
   EXPECT_TRUE(Lane(0, 0).ActiveAIVehicles.empty());
-  EXPECT_TRUE(rt.log.Contains(LogLevel::Error, "car template 'Bare' lacks its VehicleRefData, rigid body or AICarHandler"));
+  EXPECT_TRUE(rt.log.Contains(LogLevel::Error,
+                              "car template 'Bare' lacks its VehicleRefData, rigid body or AICarHandler"));
   rt.Frames(1);
   EXPECT_EQ(rt.scene().Find("Bare"), nullptr);
 }

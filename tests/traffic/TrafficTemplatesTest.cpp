@@ -38,7 +38,8 @@ class TrafficTemplatesTest : public ::testing::Test {
       BakedTrafficMap baked;
       BakedRoad road;
       BakedLane lane;
-      lane.CachedPoints = {Vector3{0.0f, 0.0f, 0.0f}, Vector3::zero(), Vector3::zero(), Vector3{0.0f, 0.0f, 300.0f}};
+      lane.CachedPoints = {Vector3{0.0f, 0.0f, 0.0f}, Vector3::zero(), Vector3::zero(),
+                           Vector3{0.0f, 0.0f, 300.0f}};
       lane.CachedLength = 300.0f;
       lane.CachedDir.fill(Quaternion::identity());
       road.Lanes.push_back(lane);
@@ -81,7 +82,8 @@ TEST_F(TrafficTemplatesTest, FiveKindsEachWithItsOwnSizeAndPaint) {
     auto* box = body.GetComponent<BoxCollider>();
     ASSERT_NE(box, nullptr) << kind;
     sizes.insert({box->size().x, box->size().y, box->size().z});
-    EXPECT_GT(box->center().y + body.node().localPosition().y - box->size().y * 0.5f, 0.2f) << kind << " clears the road";
+    EXPECT_GT(box->center().y + body.node().localPosition().y - box->size().y * 0.5f, 0.2f)
+        << kind << " clears the road";
     auto* paint = body.GetComponent<MeshRenderer>();
     ASSERT_NE(paint, nullptr) << kind;
     ASSERT_TRUE(paint->mesh() && paint->sharedMaterial()) << kind;

@@ -317,8 +317,10 @@ TEST_F(FollowerTest, OnTheLastLegACarCloseToItsLanePointHandsItselfBack) {
     bool handsBack;
   };
   // The car stands at (2, 10); only the distance across the ground counts.
-  const Case cases[] = {
-      {{2.0f, 0.0f, 14.0f}, true}, {{6.0f, 3.0f, 10.0f}, true}, {{2.0f, 0.0f, 17.5f}, false}, {{2.0f, 0.0f, 60.0f}, false}};
+  const Case cases[] = {{{2.0f, 0.0f, 14.0f}, true},
+                        {{6.0f, 3.0f, 10.0f}, true},
+                        {{2.0f, 0.0f, 17.5f}, false},
+                        {{2.0f, 0.0f, 60.0f}, false}};
   for (const Case& c : cases) {
     car->handler->SelfVehicleData->LastTargetPosition = c.lanePoint;
     data->HasReachedDestination = false;

@@ -140,7 +140,8 @@ class GamePlayRamming : public GamePlayFixture {
     const VehicleTrafficData& v = Car(id);
     if (!v.IsOnRoad) return;
     const Vector3 placed = v.VehicleRigidbody->node().position();
-    const Vector3 expected = v.LastTargetPosition + (v.IsChangingLane ? v.LaneChangePositionOffset : Vector3::zero());
+    const Vector3 expected =
+        v.LastTargetPosition + (v.IsChangingLane ? v.LaneChangePositionOffset : Vector3::zero());
     EXPECT_LT(Vector3::Distance(placed, expected), 0.5f);
     if (!v.IsChangingLane) {
       EXPECT_LT(Vector3::Distance(At(id), LanePoint(id)), 1.0f);

@@ -43,7 +43,8 @@ Vector3 Centreline::Tangent(float s) const {
   if (!arc) return (b - a).normalized();
   double sign = theta1 >= theta0 ? 1.0 : -1.0;
   double theta = (theta0 + sign * (s / radius) * Mathf::Rad2Deg) * (3.14159265358979323846 / 180.0);
-  return Vector3{static_cast<float>(-std::sin(theta) * sign), 0.0f, static_cast<float>(std::cos(theta) * sign)};
+  return Vector3{static_cast<float>(-std::sin(theta) * sign), 0.0f,
+                 static_cast<float>(std::cos(theta) * sign)};
 }
 
 }  // namespace pc

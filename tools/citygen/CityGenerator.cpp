@@ -40,9 +40,13 @@ std::string Compass(const Vector3& d) {
 }
 
 // 0 looking north, growing clockwise seen from above (90 east).
-float YawOf(const Vector3& d) { return std::atan2(d.x, d.z) * Mathf::Rad2Deg; }
+float YawOf(const Vector3& d) {
+  return std::atan2(d.x, d.z) * Mathf::Rad2Deg;
+}
 
-Vector3 RightOf(const Vector3& d) { return Vector3::Cross(Vector3::up(), d).normalized(); }
+Vector3 RightOf(const Vector3& d) {
+  return Vector3::Cross(Vector3::up(), d).normalized();
+}
 
 Vector3 WithY(Vector3 v, float y) {
   v.y = y;
@@ -50,7 +54,9 @@ Vector3 WithY(Vector3 v, float y) {
 }
 
 // Offset of lane k (0 at the kerb) of n from the centreline, to the right of its travel. [Units: m]
-float LaneOffset(int k, int n) { return (static_cast<float>(n - 1 - k) + 0.5f) * Layout::kLaneWidth; }
+float LaneOffset(int k, int n) {
+  return (static_cast<float>(n - 1 - k) + 0.5f) * Layout::kLaneWidth;
+}
 
 // Where p + a t meets q + b u in the ground plane; false for (nearly) parallel lines.
 bool Intersect(const Vector3& p, const Vector3& a, const Vector3& q, const Vector3& b, float& t, float& u) {
@@ -71,10 +77,14 @@ Turn TurnOf(const Vector3& vin, const Vector3& vout) {
 
 const char* TurnName(Turn turn) {
   switch (turn) {
-    case Turn::Straight: return "straight";
-    case Turn::Right: return "right";
-    case Turn::Left: return "left";
-    case Turn::Back: return "back";
+    case Turn::Straight:
+      return "straight";
+    case Turn::Right:
+      return "right";
+    case Turn::Left:
+      return "left";
+    case Turn::Back:
+      return "back";
   }
   return "";
 }
@@ -82,7 +92,8 @@ const char* TurnName(Turn turn) {
 // A lane from S (travelling vin) to E (travelling vout): straight, a quadratic
 // through the corner where the two lane lines meet (right turns), or a cubic
 // close to a circular arc (left turns and anything without a clean corner).
-void ShapeTurn(BakedLane& lane, const Vector3& S, const Vector3& vin, const Vector3& E, const Vector3& vout, Turn turn) {
+void ShapeTurn(BakedLane& lane, const Vector3& S, const Vector3& vin, const Vector3& E, const Vector3& vout,
+               Turn turn) {
   lane.CachedPoints = {S, Vector3::zero(), Vector3::zero(), E};
   if (turn == Turn::Straight) {
     lane.ControlPointCount = 0;
@@ -102,7 +113,8 @@ void ShapeTurn(BakedLane& lane, const Vector3& S, const Vector3& vin, const Vect
   lane.CachedPoints[2] = E - vout * h2;
 }
 
-std::vector<Vector3> Offset(const Centreline& line, const std::vector<float>& samples, float offset, float y) {
+std::vector<Vector3> Offset(const Centreline& line, const std::vector<float>& samples, float offset,
+                            float y) {
   std::vector<Vector3> out;
   out.reserve(samples.size());
   for (float s : samples) out.push_back(WithY(line.Point(s) + line.Right(s) * offset, y));
@@ -128,8 +140,8 @@ void AddWall(CitySurface& surface, const std::vector<Vector3>& line, float botto
 // A raised band between an inner edge (next to the road) and an outer edge, with
 // a kerb face along the inner edge and, when outerBottom is below the top, a
 // face down to the ground along the outer edge.
-void AddBand(CitySurface& surface, const std::vector<Vector3>& inner, const std::vector<Vector3>& outer, bool roadOnLeft,
-             float innerBottom, float outerBottom, float top) {
+void AddBand(CitySurface& surface, const std::vector<Vector3>& inner, const std::vector<Vector3>& outer,
+             bool roadOnLeft, float innerBottom, float outerBottom, float top) {
   std::vector<Vector3> in, out;
   for (const Vector3& p : inner) in.push_back(WithY(p, top));
   for (const Vector3& p : outer) out.push_back(WithY(p, top));
@@ -243,7 +255,8 @@ class Builder {
       float widest = 0;
       for (int s : node.streets) widest = std::max(widest, StreetAt(s).HalfWidth());
       size_t degree = node.streets.size();
-      mSetback.push_back(degree <= 1 ? kDeadEndSetback : widest + (degree == 2 ? kBendMargin : kJunctionMargin));
+      mSetback.push_back(degree <= 1 ? kDeadEndSetback
+                                     : widest + (degree == 2 ? kBendMargin : kJunctionMargin));
     }
   }
 
@@ -251,7 +264,8 @@ class Builder {
     if (!line.arc) return {s0, s1};
     int n = std::max(1, static_cast<int>(std::ceil((s1 - s0) / kArcSampleMetres)));
     std::vector<float> out;
-    for (int i = 0; i <= n; ++i) out.push_back(s0 + (s1 - s0) * static_cast<float>(i) / static_cast<float>(n));
+    for (int i = 0; i <= n; ++i)
+      out.push_back(s0 + (s1 - s0) * static_cast<float>(i) / static_cast<float>(n));
     return out;
   }
 
@@ -306,11 +320,11 @@ class Builder {
       pavement.layer = "Sidewalk";
       float outerBottom = street.pier ? -0.6f : Layout::kGroundY;
       if (street.pavementRight)
-        AddBand(pavement, Offset(line, samples, hw, 0), Offset(line, samples, hw + Layout::kPavementWidth, 0), true, 0.0f,
-                outerBottom, top);
+        AddBand(pavement, Offset(line, samples, hw, 0), Offset(line, samples, hw + Layout::kPavementWidth, 0),
+                true, 0.0f, outerBottom, top);
       if (street.pavementLeft)
-        AddBand(pavement, Offset(line, samples, -hw, 0), Offset(line, samples, -hw - Layout::kPavementWidth, 0), false,
-                0.0f, outerBottom, top);
+        AddBand(pavement, Offset(line, samples, -hw, 0),
+                Offset(line, samples, -hw - Layout::kPavementWidth, 0), false, 0.0f, outerBottom, top);
       AddSurface(std::move(pavement));
     }
 
@@ -353,8 +367,10 @@ class Builder {
     // Pieces in a row: forward piece p leads into p + 1, backward p into p - 1.
     for (int p = 0; p + 1 < pieces; ++p)
       for (int k = 0; k < n; ++k) {
-        LaneAt(info.forward[static_cast<size_t>(p)], k).JointLanes.emplace_back(info.forward[static_cast<size_t>(p + 1)], k);
-        LaneAt(info.backward[static_cast<size_t>(p + 1)], k).JointLanes.emplace_back(info.backward[static_cast<size_t>(p)], k);
+        LaneAt(info.forward[static_cast<size_t>(p)], k)
+            .JointLanes.emplace_back(info.forward[static_cast<size_t>(p + 1)], k);
+        LaneAt(info.backward[static_cast<size_t>(p + 1)], k)
+            .JointLanes.emplace_back(info.backward[static_cast<size_t>(p)], k);
       }
     mStreets.push_back(std::move(info));
   }
@@ -427,7 +443,10 @@ class Builder {
         Vector3 side = -RightOf(arm.dir);
         Vector3 base = arm.mouth - arm.dir * 0.4f;
         surface.markings.push_back(
-            {{base + side * 0.3f, base + side * (static_cast<float>(arm.lanes) * Layout::kLaneWidth)}, 0.5f, 0.0f, 0.0f});
+            {{base + side * 0.3f, base + side * (static_cast<float>(arm.lanes) * Layout::kLaneWidth)},
+             0.5f,
+             0.0f,
+             0.0f});
       }
     }
     int surfaceId = AddSurface(std::move(surface));
@@ -471,14 +490,18 @@ class Builder {
         int* piece = &crossing;
         const char* pieceName = "crossing";
         if (arms.size() >= 4) {
-          if (turn == Turn::Right) piece = &corners, pieceName = "corners";
-          else wait = true;
+          if (turn == Turn::Right)
+            piece = &corners, pieceName = "corners";
+          else
+            wait = true;
         } else {
           bool fromMain = ai == mainA || ai == mainB;
           bool toMain = bi == mainA || bi == mainB;
           pieceName = "T";
-          if (!fromMain) wait = true;
-          else if (!toMain) (turn == Turn::Right ? dontWait : wait) = true;
+          if (!fromMain)
+            wait = true;
+          else if (!toMain)
+            (turn == Turn::Right ? dontWait : wait) = true;
         }
         if (*piece < 0) *piece = AddRoad(node.name + " " + pieceName, intersection, surfaceId);
 
@@ -506,14 +529,14 @@ class Builder {
           const BakedLane& in = LaneAt(a.inRoad, kin);
           const BakedLane& out = LaneAt(b.outRoad, kout);
           BakedLane lane;
-          lane.name = node.name + " from " + Compass(a.dir) + " " + (m.crossover ? "crossover" : TurnName(turn)) +
-                      " lane " + std::to_string(kin + 1);
+          lane.name = node.name + " from " + Compass(a.dir) + " " +
+                      (m.crossover ? "crossover" : TurnName(turn)) + " lane " + std::to_string(kin + 1);
           if (m.crossover) {
             // An S from one lane into the next: handles a third of the way along the travel.
             float reach = Vector3::Distance(in.CachedPoints[3], out.CachedPoints[0]) / 3.0f;
             lane.ControlPointCount = 2;
-            lane.CachedPoints = {in.CachedPoints[3], in.CachedPoints[3] + vin * reach, out.CachedPoints[0] - vout * reach,
-                                 out.CachedPoints[0]};
+            lane.CachedPoints = {in.CachedPoints[3], in.CachedPoints[3] + vin * reach,
+                                 out.CachedPoints[0] - vout * reach, out.CachedPoints[0]};
           } else {
             ShapeTurn(lane, in.CachedPoints[3], vin, out.CachedPoints[0], vout, turn);
           }
@@ -538,7 +561,8 @@ class Builder {
       for (int k = 0; k < std::min(a.lanes, b.lanes); ++k) {
         BakedLane lane;
         lane.name = node.name + " bend from " + Compass(a.dir) + " lane " + std::to_string(k + 1);
-        ShapeTurn(lane, LaneAt(a.inRoad, k).CachedPoints[3], vin, LaneAt(b.outRoad, k).CachedPoints[0], vout, turn);
+        ShapeTurn(lane, LaneAt(a.inRoad, k).CachedPoints[3], vin, LaneAt(b.outRoad, k).CachedPoints[0], vout,
+                  turn);
         lane.JointLanes.emplace_back(b.outRoad, k);
         int laneId = AddLane(road, std::move(lane));
         LaneAt(a.inRoad, k).JointLanes.emplace_back(road, laneId);
@@ -589,8 +613,10 @@ class Builder {
     for (int i = 0; i + 1 < Layout::kGridNodes; ++i)
       for (int j = 0; j + 1 < Layout::kGridNodes; ++j) {
         std::string name = "Block " + std::string(1, static_cast<char>('A' + i)) + std::to_string(j + 1);
-        float x0 = Layout::GridLine(i) + Layout::GridHalfWidth(i), x1 = Layout::GridLine(i + 1) - Layout::GridHalfWidth(i + 1);
-        float z0 = Layout::GridLine(j) + Layout::GridHalfWidth(j), z1 = Layout::GridLine(j + 1) - Layout::GridHalfWidth(j + 1);
+        float x0 = Layout::GridLine(i) + Layout::GridHalfWidth(i),
+              x1 = Layout::GridLine(i + 1) - Layout::GridHalfWidth(i + 1);
+        float z0 = Layout::GridLine(j) + Layout::GridHalfWidth(j),
+              z1 = Layout::GridLine(j + 1) - Layout::GridHalfWidth(j + 1);
         CitySurface pavement;
         pavement.name = name + " Pavement";
         pavement.kind = "pavement";
@@ -637,16 +663,16 @@ class Builder {
     ground.name = "Ground";
     ground.kind = "ground";
     ground.layer = "Ground";
-    ground.polygons.push_back(Rectangle(Layout::kLandWest, Layout::kLandSouth, Layout::kQuayEdge, Layout::kLandNorth,
-                                        Layout::kGroundY));
+    ground.polygons.push_back(Rectangle(Layout::kLandWest, Layout::kLandSouth, Layout::kQuayEdge,
+                                        Layout::kLandNorth, Layout::kGroundY));
     AddSurface(std::move(ground));
 
     CitySurface floor;
     floor.name = "Harbour Floor";
     floor.kind = "ground";
     floor.layer = "Ground";
-    floor.polygons.push_back(Rectangle(Layout::kQuayEdge, Layout::kLandSouth, Layout::kHarbourEast, Layout::kLandNorth,
-                                       Layout::kHarbourFloorY));
+    floor.polygons.push_back(Rectangle(Layout::kQuayEdge, Layout::kLandSouth, Layout::kHarbourEast,
+                                       Layout::kLandNorth, Layout::kHarbourFloorY));
     AddSurface(std::move(floor));
 
     // The quay along the water, broken where the pier crosses it.
@@ -657,27 +683,32 @@ class Builder {
     quay.name = "Quay";
     quay.kind = "quay";
     quay.layer = "Sidewalk";
-    for (auto [z0, z1] : {std::pair{Layout::kLandSouth, pierZ - pierHalf}, std::pair{pierZ + pierHalf, Layout::kLandNorth}})
+    for (auto [z0, z1] :
+         {std::pair{Layout::kLandSouth, pierZ - pierHalf}, std::pair{pierZ + pierHalf, Layout::kLandNorth}})
       AddBand(quay, {{x0, 0, z0}, {x0, 0, z1}}, {{x1, 0, z0}, {x1, 0, z1}}, true, Layout::kGroundY,
               Layout::kHarbourFloorY, Layout::kKerbHeight);
     AddSurface(std::move(quay));
 
     float depth = Layout::kWaterSurfaceY - Layout::kHarbourFloorY;
     float width = Layout::kHarbourEast - Layout::kQuayEdge, length = Layout::kLandNorth - Layout::kLandSouth;
-    mMap.water.push_back(Box("Water", "Water",
-                             {(Layout::kQuayEdge + Layout::kHarbourEast) * 0.5f, Layout::kHarbourFloorY + depth * 0.5f,
-                              (Layout::kLandSouth + Layout::kLandNorth) * 0.5f},
-                             {width, depth, length}, 0.0f, "Water"));
+    mMap.water.push_back(
+        Box("Water", "Water",
+            {(Layout::kQuayEdge + Layout::kHarbourEast) * 0.5f, Layout::kHarbourFloorY + depth * 0.5f,
+             (Layout::kLandSouth + Layout::kLandNorth) * 0.5f},
+            {width, depth, length}, 0.0f, "Water"));
 
     // Walls round the land where it does not meet the water.
     const float wallHeight = 2.0f;
     float landWidth = Layout::kQuayEdge - Layout::kLandWest;
     float midX = (Layout::kQuayEdge + Layout::kLandWest) * 0.5f;
-    mMap.buildings.push_back(Box("Boundary Wall West", "Buildings", {Layout::kLandWest - 0.5f, wallHeight * 0.5f, 0},
+    mMap.buildings.push_back(Box("Boundary Wall West", "Buildings",
+                                 {Layout::kLandWest - 0.5f, wallHeight * 0.5f, 0},
                                  {1.0f, wallHeight, length}));
-    mMap.buildings.push_back(Box("Boundary Wall South", "Buildings", {midX, wallHeight * 0.5f, Layout::kLandSouth - 0.5f},
+    mMap.buildings.push_back(Box("Boundary Wall South", "Buildings",
+                                 {midX, wallHeight * 0.5f, Layout::kLandSouth - 0.5f},
                                  {landWidth, wallHeight, 1.0f}));
-    mMap.buildings.push_back(Box("Boundary Wall North", "Buildings", {midX, wallHeight * 0.5f, Layout::kLandNorth + 0.5f},
+    mMap.buildings.push_back(Box("Boundary Wall North", "Buildings",
+                                 {midX, wallHeight * 0.5f, Layout::kLandNorth + 0.5f},
                                  {landWidth, wallHeight, 1.0f}));
   }
 
@@ -690,13 +721,15 @@ class Builder {
     const float h = Layout::kTunnelHeight;
     for (float side : {-1.0f, 1.0f})
       mMap.buildings.push_back(Box(side < 0 ? "Tunnel Wall West" : "Tunnel Wall East", "Buildings",
-                                   {side * (inner + 0.5f), (h + 1.0f) * 0.5f, mid}, {1.0f, h + 1.0f, length}));
-    mMap.buildings.push_back(Box("Tunnel Ceiling", "Buildings", {0, h + 0.5f, mid}, {2 * inner + 2.0f, 1.0f, length}));
+                                   {side * (inner + 0.5f), (h + 1.0f) * 0.5f, mid},
+                                   {1.0f, h + 1.0f, length}));
+    mMap.buildings.push_back(
+        Box("Tunnel Ceiling", "Buildings", {0, h + 0.5f, mid}, {2 * inner + 2.0f, 1.0f, length}));
     for (float z : {Layout::kTunnelSouth, Layout::kTunnelNorth})
       mMap.buildings.push_back(Box(z < mid ? "Tunnel Portal South" : "Tunnel Portal North", "Buildings",
                                    {0, h + 2.5f, z}, {2 * inner + 2.0f, 3.0f, 1.0f}));
-    mMap.gravityZones.push_back(
-        Box("Tunnel Gravity Zone", "Trigger", {0, h * 0.5f, mid}, {2 * inner, h, length - 10.0f}, 0.0f, "GravityTrigger"));
+    mMap.gravityZones.push_back(Box("Tunnel Gravity Zone", "Trigger", {0, h * 0.5f, mid},
+                                    {2 * inner, h, length - 10.0f}, 0.0f, "GravityTrigger"));
   }
 
   // The part of the pier over the water: deck, pillars, railings and the barrier at its end.
@@ -708,19 +741,22 @@ class Builder {
     const float end = Layout::kPierEndRadius;
     const float deckLength = end + 6.0f - overWater;
     Vector3 deckMid = dir * (overWater + deckLength * 0.5f);
-    mMap.buildings.push_back(Box("Pier Deck", "Buildings", WithY(deckMid, -0.35f), {2 * half, 0.5f, deckLength}, yaw));
+    mMap.buildings.push_back(
+        Box("Pier Deck", "Buildings", WithY(deckMid, -0.35f), {2 * half, 0.5f, deckLength}, yaw));
     for (float r = overWater + 10.0f; r < end + 4.0f; r += 20.0f)
       for (float side : {-1.0f, 1.0f}) {
         Vector3 at = dir * r + RightOf(dir) * (side * (half - 1.0f));
         float height = -0.6f - Layout::kHarbourFloorY;
-        mMap.buildings.push_back(Box("Pier Pillar", "Buildings", WithY(at, Layout::kHarbourFloorY + height * 0.5f),
-                                     {1.5f, height, 1.5f}, yaw));
+        mMap.buildings.push_back(Box("Pier Pillar", "Buildings",
+                                     WithY(at, Layout::kHarbourFloorY + height * 0.5f), {1.5f, height, 1.5f},
+                                     yaw));
       }
     for (float side : {-1.0f, 1.0f})
       mMap.buildings.push_back(Box(side < 0 ? "Pier Railing Left" : "Pier Railing Right", "Buildings",
-                                   WithY(deckMid + RightOf(dir) * (side * (half + 0.1f)), 0.6f), {0.2f, 1.0f, deckLength},
-                                   yaw));
-    mMap.buildings.push_back(Box("Pier Barrier", "Buildings", WithY(dir * (end + 5.5f), 0.7f), {2 * half, 1.2f, 0.6f}, yaw));
+                                   WithY(deckMid + RightOf(dir) * (side * (half + 0.1f)), 0.6f),
+                                   {0.2f, 1.0f, deckLength}, yaw));
+    mMap.buildings.push_back(
+        Box("Pier Barrier", "Buildings", WithY(dir * (end + 5.5f), 0.7f), {2 * half, 1.2f, 0.6f}, yaw));
 
     // The platform at the dead end, beyond the last stretch of lane.
     CitySurface platform;
@@ -729,19 +765,21 @@ class Builder {
     platform.layer = "Sidewalk";
     Vector3 right = RightOf(dir);
     Vector3 a = dir * end, b = dir * (end + 6.0f);
-    AddBand(platform, {a - right * half, a + right * half}, {b - right * half, b + right * half}, false, 0.0f, -0.6f,
-            Layout::kKerbHeight);
+    AddBand(platform, {a - right * half, a + right * half}, {b - right * half, b + right * half}, false, 0.0f,
+            -0.6f, Layout::kKerbHeight);
     AddSurface(std::move(platform));
   }
 
   // Warehouses on the land between the ring and the harbour.
   void BuildOuterBuildings() {
-    const Vector3 spots[] = {{375, 0, 445}, {320, 0, 480}, {390, 0, 360}, {375, 0, -445}, {320, 0, -480}, {390, 0, -360}};
+    const Vector3 spots[] = {{375, 0, 445},  {320, 0, 480},  {390, 0, 360},
+                             {375, 0, -445}, {320, 0, -480}, {390, 0, -360}};
     int k = 0;
     for (const Vector3& spot : spots) {
-      float sx = mRandom.Range(18.0f, 28.0f), sz = mRandom.Range(12.0f, 22.0f), h = mRandom.Range(7.0f, 12.0f);
-      mMap.buildings.push_back(Box("Warehouse " + std::to_string(++k), "Buildings", {spot.x, Layout::kGroundY + h * 0.5f, spot.z},
-                                   {sx, h, sz}));
+      float sx = mRandom.Range(18.0f, 28.0f), sz = mRandom.Range(12.0f, 22.0f),
+            h = mRandom.Range(7.0f, 12.0f);
+      mMap.buildings.push_back(Box("Warehouse " + std::to_string(++k), "Buildings",
+                                   {spot.x, Layout::kGroundY + h * 0.5f, spot.z}, {sx, h, sz}));
     }
   }
 
@@ -784,10 +822,14 @@ class Builder {
   Vector3 BlockPavementPoint(const Block& block, int side, float t) const {
     const float in = 1.5f;  // from the kerb
     switch (side) {
-      case 0: return {block.x0 + in, 0, block.z0 + (block.z1 - block.z0) * t};
-      case 1: return {block.x0 + (block.x1 - block.x0) * t, 0, block.z1 - in};
-      case 2: return {block.x1 - in, 0, block.z0 + (block.z1 - block.z0) * t};
-      default: return {block.x0 + (block.x1 - block.x0) * t, 0, block.z0 + in};
+      case 0:
+        return {block.x0 + in, 0, block.z0 + (block.z1 - block.z0) * t};
+      case 1:
+        return {block.x0 + (block.x1 - block.x0) * t, 0, block.z1 - in};
+      case 2:
+        return {block.x1 - in, 0, block.z0 + (block.z1 - block.z0) * t};
+      default:
+        return {block.x0 + (block.x1 - block.x0) * t, 0, block.z0 + in};
     }
   }
 
@@ -797,7 +839,8 @@ class Builder {
     int k = 0;
     auto add = [&](const Vector3& at) { mMap.pickups.push_back({"Cash" + std::to_string(++k), at, 0.0f}); };
     for (const Block& block : mBlocks)
-      if (mRandom.Chance(0.5)) add(WithY(BlockPavementPoint(block, mRandom.Int(0, 4), mRandom.Range(0.2f, 0.8f)), top + lift));
+      if (mRandom.Chance(0.5))
+        add(WithY(BlockPavementPoint(block, mRandom.Int(0, 4), mRandom.Range(0.2f, 0.8f)), top + lift));
     for (const CityRamp& ramp : mMap.ramps) {
       Vector3 forward = Quaternion::Euler(0, ramp.yaw, 0) * Vector3::forward();
       add(ramp.position + forward * (ramp.length + 6.0f) + Vector3::up() * (ramp.height + 2.0f));
@@ -808,7 +851,8 @@ class Builder {
     add(Polar(Layout::kPierEndRadius + 3.0f, Layout::kPierAngle) + Vector3::up() * (top + lift));
     const float ringPavement = Layout::kRingRadius + 2.0f * Layout::kLaneWidth + Layout::kGutter + 1.5f;
     for (int i = 0; i < 8; ++i)
-      add(Polar(ringPavement, 45.0f * static_cast<float>(i) + mRandom.Range(5.0f, 40.0f)) + Vector3::up() * (top + lift));
+      add(Polar(ringPavement, 45.0f * static_cast<float>(i) + mRandom.Range(5.0f, 40.0f)) +
+          Vector3::up() * (top + lift));
   }
 
   void BuildProps() {
@@ -820,7 +864,8 @@ class Builder {
       const char* kind = kinds[mRandom.Int(0, 3)];
       Quaternion turn = Quaternion::Euler(0, yaw, 0);
       for (int i = 0; i < count; ++i) {
-        Vector3 offset = turn * Vector3{static_cast<float>(i % 3) * 1.2f, 0, static_cast<float>(i / 3) * 1.2f};
+        Vector3 offset =
+            turn * Vector3{static_cast<float>(i % 3) * 1.2f, 0, static_cast<float>(i / 3) * 1.2f};
         if (mRandom.Chance(0.3)) kind = kinds[mRandom.Int(0, 3)];
         mMap.props.push_back({"Prop " + std::to_string(++k), kind, at + offset, mRandom.Range(0.0f, 360.0f)});
       }
@@ -832,7 +877,8 @@ class Builder {
       float z = (corner & 2) ? block.z1 - 3.9f : block.z0 + 0.5f;
       cluster({x, top, z}, 0.0f);
     }
-    for (float cx : {-130.0f, 130.0f}) cluster({cx - 40.0f, Layout::kGroundY, -285.0f}, mRandom.Range(0.0f, 90.0f));
+    for (float cx : {-130.0f, 130.0f})
+      cluster({cx - 40.0f, Layout::kGroundY, -285.0f}, mRandom.Range(0.0f, 90.0f));
     const Vector3 pier = Polar(1.0f, Layout::kPierAngle);
     cluster(pier * (Layout::kPierEndRadius + 1.0f) + RightOf(pier) * 2.0f + Vector3::up() * top, YawOf(pier));
     cluster({Layout::kQuayEdge - 8.0f, top, -120.0f}, 0.0f);
@@ -857,6 +903,8 @@ class Builder {
 
 }  // namespace
 
-CityMap CityGenerator::Generate(uint64_t seed) { return Builder(seed).Run(); }
+CityMap CityGenerator::Generate(uint64_t seed) {
+  return Builder(seed).Run();
+}
 
 }  // namespace pc

@@ -48,7 +48,8 @@ CityLayout::CityLayout() {
       s.from = GridNode(i, j);
       s.to = GridNode(i + 1, j);
       s.lanesPerDirection = IsAvenue(j) ? 2 : 1;
-      s.line = Centreline::Straight(mNodes[static_cast<size_t>(s.from)].position, mNodes[static_cast<size_t>(s.to)].position);
+      s.line = Centreline::Straight(mNodes[static_cast<size_t>(s.from)].position,
+                                    mNodes[static_cast<size_t>(s.to)].position);
       AddStreet(std::move(s));
     }
   for (int i = 0; i < kGridNodes; ++i)
@@ -58,7 +59,8 @@ CityLayout::CityLayout() {
       s.from = GridNode(i, j);
       s.to = GridNode(i, j + 1);
       s.lanesPerDirection = IsAvenue(i) ? 2 : 1;
-      s.line = Centreline::Straight(mNodes[static_cast<size_t>(s.from)].position, mNodes[static_cast<size_t>(s.to)].position);
+      s.line = Centreline::Straight(mNodes[static_cast<size_t>(s.from)].position,
+                                    mNodes[static_cast<size_t>(s.to)].position);
       AddStreet(std::move(s));
     }
 
@@ -67,8 +69,11 @@ CityLayout::CityLayout() {
     const char* name;
     float angle;
   };
-  const RingStop stops[] = {{"Ring East", 0.0f}, {"Ring Pier", kPierAngle}, {"Ring North", 90.0f},
-                            {"Ring West", 180.0f}, {"Ring South", 270.0f}};
+  const RingStop stops[] = {{"Ring East", 0.0f},
+                            {"Ring Pier", kPierAngle},
+                            {"Ring North", 90.0f},
+                            {"Ring West", 180.0f},
+                            {"Ring South", 270.0f}};
   std::vector<int> ringNodes;
   for (const auto& stop : stops) ringNodes.push_back(AddNode(stop.name, Polar(kRingRadius, stop.angle)));
   const int stopCount = static_cast<int>(std::size(stops));
@@ -93,14 +98,16 @@ CityLayout::CityLayout() {
     int i, j;
     int ringStop;
   };
-  const Spoke spokes[] = {{"East Spoke", 6, 3, 0}, {"North Spoke", 3, 6, 2}, {"West Spoke", 0, 3, 3}, {"South Spoke", 3, 0, 4}};
+  const Spoke spokes[] = {
+      {"East Spoke", 6, 3, 0}, {"North Spoke", 3, 6, 2}, {"West Spoke", 0, 3, 3}, {"South Spoke", 3, 0, 4}};
   for (const auto& spoke : spokes) {
     Street s;
     s.name = spoke.name;
     s.from = GridNode(spoke.i, spoke.j);
     s.to = ringNodes[static_cast<size_t>(spoke.ringStop)];
     s.lanesPerDirection = 2;
-    s.line = Centreline::Straight(mNodes[static_cast<size_t>(s.from)].position, mNodes[static_cast<size_t>(s.to)].position);
+    s.line = Centreline::Straight(mNodes[static_cast<size_t>(s.from)].position,
+                                  mNodes[static_cast<size_t>(s.to)].position);
     s.pavementLeft = s.pavementRight = true;
     AddStreet(std::move(s));
   }
@@ -112,7 +119,8 @@ CityLayout::CityLayout() {
   pier.from = ringNodes[1];
   pier.to = mPierEnd;
   pier.lanesPerDirection = 1;
-  pier.line = Centreline::Straight(mNodes[static_cast<size_t>(pier.from)].position, mNodes[static_cast<size_t>(pier.to)].position);
+  pier.line = Centreline::Straight(mNodes[static_cast<size_t>(pier.from)].position,
+                                   mNodes[static_cast<size_t>(pier.to)].position);
   pier.pavementLeft = pier.pavementRight = true;
   pier.pier = true;
   AddStreet(std::move(pier));

@@ -34,9 +34,11 @@ Quaternion LaneBaker::Direction(const BakedLane& lane, float t) {
 
 void LaneBaker::Bake(BakedLane& lane) {
   for (auto& point : lane.CachedPoints) point = Snap(point);
-  for (int i = lane.ControlPointCount + 1; i < 3; ++i) lane.CachedPoints[static_cast<size_t>(i)] = Vector3::zero();
+  for (int i = lane.ControlPointCount + 1; i < 3; ++i)
+    lane.CachedPoints[static_cast<size_t>(i)] = Vector3::zero();
   lane.CachedLength = Length(lane);
-  for (int i = 0; i < 6; ++i) lane.CachedDir[static_cast<size_t>(i)] = Direction(lane, static_cast<float>(i) * 0.2f);
+  for (int i = 0; i < 6; ++i)
+    lane.CachedDir[static_cast<size_t>(i)] = Direction(lane, static_cast<float>(i) * 0.2f);
 }
 
 }  // namespace pc

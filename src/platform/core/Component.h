@@ -99,7 +99,8 @@ constexpr uint32_t HookMaskOf() {
   if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) mask |= kHookUpdate;
   if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) mask |= kHookFixedUpdate;
   if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) mask |= kHookLateUpdate;
-  if constexpr (!std::is_same_v<decltype(&T::OnAnimatorIK), void (Component::*)(int)>) mask |= kHookAnimatorIK;
+  if constexpr (!std::is_same_v<decltype(&T::OnAnimatorIK), void (Component::*)(int)>)
+    mask |= kHookAnimatorIK;
   return mask;
 }
 

@@ -36,16 +36,25 @@ LogState& State() {
 
 const char* Log::LevelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "info";
 }
 
-void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
-void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
-void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Log::Info(std::string_view text) {
+  Write(LogLevel::Info, text);
+}
+void Log::Warning(std::string_view text) {
+  Write(LogLevel::Warning, text);
+}
+void Log::Error(std::string_view text) {
+  Write(LogLevel::Error, text);
+}
 
 void Log::Write(LogLevel level, std::string_view text) {
   LogState& state = State();
@@ -83,8 +92,8 @@ void Log::RemoveSink(int id) {
 void Log::Flush() {
   LogState& state = State();
   if (state.repeats > 0) {
-    std::fprintf(stderr, "[%s] %s (repeated %d times)\n", LevelName(state.last.level), state.last.text.c_str(),
-                 state.repeats);
+    std::fprintf(stderr, "[%s] %s (repeated %d times)\n", LevelName(state.last.level),
+                 state.last.text.c_str(), state.repeats);
     state.repeats = 0;
     // The next identical line starts a new run of its own.
     state.haveLast = false;
@@ -101,9 +110,13 @@ LogCapture::LogCapture() {
   mSinkId = Log::AddSink([this](const LogLine& line) { mLines.push_back(line); });
 }
 
-LogCapture::~LogCapture() { Log::RemoveSink(mSinkId); }
+LogCapture::~LogCapture() {
+  Log::RemoveSink(mSinkId);
+}
 
-bool LogCapture::Contains(std::string_view text) const { return Count(text) > 0; }
+bool LogCapture::Contains(std::string_view text) const {
+  return Count(text) > 0;
+}
 
 bool LogCapture::Contains(LogLevel level, std::string_view text) const {
   for (const LogLine& line : mLines)

@@ -18,7 +18,9 @@ void Random::Seed(uint32_t seed) {
   State().engine.seed(seed);
 }
 
-uint32_t Random::CurrentSeed() { return State().seed; }
+uint32_t Random::CurrentSeed() {
+  return State().seed;
+}
 
 int Random::Range(int min, int maxExclusive) {
   if (maxExclusive <= min) return min;
@@ -32,8 +34,12 @@ float Random::Range(float min, float max) {
   return dist(State().engine);
 }
 
-float Random::Value() { return Range(0.0f, 1.0f); }
+float Random::Value() {
+  return Range(0.0f, 1.0f);
+}
 
-std::mt19937& Random::Engine() { return State().engine; }
+std::mt19937& Random::Engine() {
+  return State().engine;
+}
 
 }  // namespace pc

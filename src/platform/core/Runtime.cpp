@@ -31,7 +31,9 @@ Runtime& Runtime::Get() {
   return *gCurrent;
 }
 
-bool Runtime::Exists() { return gCurrent != nullptr; }
+bool Runtime::Exists() {
+  return gCurrent != nullptr;
+}
 
 template <class Fn>
 void Runtime::ForEachSystem(Fn&& fn) {
@@ -46,7 +48,9 @@ void Runtime::ForEachRunningScene(Fn&& fn) {
   if (persistent.awake()) fn(persistent);
 }
 
-void Runtime::Step(float realDt) { Frame(realDt); }
+void Runtime::Step(float realDt) {
+  Frame(realDt);
+}
 
 void Runtime::RunFrames(int frames, float dt) {
   for (int i = 0; i < frames; ++i) Frame(dt);

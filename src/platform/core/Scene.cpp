@@ -111,17 +111,25 @@ void Scene::RunStarts() {
   }
 }
 
-#define PC_RUN_HOOK(list, call)                                                  \
-  for (size_t i = 0; i < list.size(); ++i) {                                     \
-    Component* c = list[i];                                                      \
-    if (c->mDestroying || !c->mStarted || !c->isActiveAndEnabled()) continue;    \
-    c->call;                                                                     \
+#define PC_RUN_HOOK(list, call)                                               \
+  for (size_t i = 0; i < list.size(); ++i) {                                  \
+    Component* c = list[i];                                                   \
+    if (c->mDestroying || !c->mStarted || !c->isActiveAndEnabled()) continue; \
+    c->call;                                                                  \
   }
 
-void Scene::RunUpdate() { PC_RUN_HOOK(mUpdate, Update()) }
-void Scene::RunFixedUpdate() { PC_RUN_HOOK(mFixedUpdate, FixedUpdate()) }
-void Scene::RunLateUpdate() { PC_RUN_HOOK(mLateUpdate, LateUpdate()) }
-void Scene::RunAnimatorIK() { PC_RUN_HOOK(mAnimatorIK, OnAnimatorIK(0)) }
+void Scene::RunUpdate() {
+  PC_RUN_HOOK(mUpdate, Update())
+}
+void Scene::RunFixedUpdate() {
+  PC_RUN_HOOK(mFixedUpdate, FixedUpdate())
+}
+void Scene::RunLateUpdate() {
+  PC_RUN_HOOK(mLateUpdate, LateUpdate())
+}
+void Scene::RunAnimatorIK() {
+  PC_RUN_HOOK(mAnimatorIK, OnAnimatorIK(0))
+}
 
 #undef PC_RUN_HOOK
 
@@ -196,7 +204,8 @@ bool Scene::ProcessDestroys() {
       o->mNode.mChildren.clear();
       o->mNode.mParent = nullptr;
     }
-    std::erase_if(mObjects, [&](const std::unique_ptr<SceneObject>& p) { return doomedSet.count(p.get()) > 0; });
+    std::erase_if(mObjects,
+                  [&](const std::unique_ptr<SceneObject>& p) { return doomedSet.count(p.get()) > 0; });
   }
   return any;
 }

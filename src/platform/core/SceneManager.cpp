@@ -16,13 +16,21 @@ SceneManager::SceneManager() : mPersistent(std::make_unique<Scene>("DontDestroyO
 
 SceneManager::~SceneManager() = default;
 
-SceneManager& SceneManager::Get() { return Runtime::Get().scenes(); }
+SceneManager& SceneManager::Get() {
+  return Runtime::Get().scenes();
+}
 
-void SceneManager::Register(std::string name, Builder builder) { mBuilders[std::move(name)] = std::move(builder); }
+void SceneManager::Register(std::string name, Builder builder) {
+  mBuilders[std::move(name)] = std::move(builder);
+}
 
-bool SceneManager::HasScene(std::string_view name) const { return mBuilders.find(name) != mBuilders.end(); }
+bool SceneManager::HasScene(std::string_view name) const {
+  return mBuilders.find(name) != mBuilders.end();
+}
 
-std::string SceneManager::activeSceneName() const { return mActive ? mActive->name() : std::string(); }
+std::string SceneManager::activeSceneName() const {
+  return mActive ? mActive->name() : std::string();
+}
 
 Scene& SceneManager::TargetScene() {
   if (mBuilding) return *mBuilding;

@@ -6,7 +6,8 @@
 
 namespace pc {
 
-SceneObject::SceneObject(Scene* scene, std::string name) : mScene(scene), mName(std::move(name)), mNode(*this) {}
+SceneObject::SceneObject(Scene* scene, std::string name)
+    : mScene(scene), mName(std::move(name)), mNode(*this) {}
 
 SceneObject::~SceneObject() = default;
 
@@ -40,9 +41,13 @@ void SceneObject::SetActive(bool active) {
   if (was != now) PropagateActivation(now);
 }
 
-SceneObject* SceneObject::parentObject() const { return mNode.parent() ? &mNode.parent()->owner() : nullptr; }
+SceneObject* SceneObject::parentObject() const {
+  return mNode.parent() ? &mNode.parent()->owner() : nullptr;
+}
 
-SceneObject& SceneObject::rootObject() { return mNode.root().owner(); }
+SceneObject& SceneObject::rootObject() {
+  return mNode.root().owner();
+}
 
 void SceneObject::OnParentChanged(bool wasActiveInHierarchy) {
   bool now = activeInHierarchy();

@@ -4,8 +4,8 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Log.h"
-#include "platform/core/Time.h"
 #include "platform/core/Template.h"
+#include "platform/core/Time.h"
 
 namespace pc {
 
@@ -15,8 +15,10 @@ namespace {
 constexpr double kTimeSlack = 1e-5;
 }  // namespace
 
-void Scheduler::Invoke(Component& owner, std::string name, std::function<void()> call, double dueTime, float period) {
-  mCalls.push_back(Call{Ref<Component>(owner), std::move(name), std::move(call), dueTime, period, mNextOrder++});
+void Scheduler::Invoke(Component& owner, std::string name, std::function<void()> call, double dueTime,
+                       float period) {
+  mCalls.push_back(
+      Call{Ref<Component>(owner), std::move(name), std::move(call), dueTime, period, mNextOrder++});
 }
 
 void Scheduler::CancelInvoke(const Component& owner) {
@@ -153,12 +155,23 @@ void Scheduler::RunDue() {
     auto& p = mRoutines[i].handle.promise();
     bool ready = false;
     switch (p.wait) {
-      case RoutineWait::Seconds: ready = frame > p.frame && now + kTimeSlack >= p.resumeAt; break;
-      case RoutineWait::SecondsRealtime: ready = frame > p.frame && realNow + kTimeSlack >= p.resumeAt; break;
-      case RoutineWait::NextFrame: ready = frame > p.frame; break;
-      case RoutineWait::Until: ready = frame > p.frame && (!p.until || p.until()); break;
-      case RoutineWait::None: ready = true; break;
-      case RoutineWait::EndOfFrame: break;
+      case RoutineWait::Seconds:
+        ready = frame > p.frame && now + kTimeSlack >= p.resumeAt;
+        break;
+      case RoutineWait::SecondsRealtime:
+        ready = frame > p.frame && realNow + kTimeSlack >= p.resumeAt;
+        break;
+      case RoutineWait::NextFrame:
+        ready = frame > p.frame;
+        break;
+      case RoutineWait::Until:
+        ready = frame > p.frame && (!p.until || p.until());
+        break;
+      case RoutineWait::None:
+        ready = true;
+        break;
+      case RoutineWait::EndOfFrame:
+        break;
     }
     if (ready) Resume(mRoutines[i]);
   }

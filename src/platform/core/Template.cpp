@@ -35,8 +35,10 @@ SceneObject& Template::Prototype() const {
   return *mDef->prototype;
 }
 
-SceneObject& Instantiate(const Template& t, const Vector3& position, const Quaternion& rotation, SceneNode* parent) {
-  Scene& scene = parent && parent->owner().scene() ? *parent->owner().scene() : SceneManager::Get().TargetScene();
+SceneObject& Instantiate(const Template& t, const Vector3& position, const Quaternion& rotation,
+                         SceneNode* parent) {
+  Scene& scene =
+      parent && parent->owner().scene() ? *parent->owner().scene() : SceneManager::Get().TargetScene();
   ++scene.mSuspendWake;
   size_t firstNew = scene.mObjects.size();
   SceneObject& obj = scene.CreateObject(t.name(), parent);

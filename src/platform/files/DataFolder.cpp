@@ -8,9 +8,8 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstring>
-
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -76,11 +75,16 @@ DataFolderResult ResolveDataFolder(std::string_view dataDirOption) {
   return result;
 }
 
-void SetDataFolder(const std::filesystem::path& folder) { CurrentFolder() = folder; }
+void SetDataFolder(const std::filesystem::path& folder) {
+  CurrentFolder() = folder;
+}
 
-const std::filesystem::path& DataFolder() { return CurrentFolder(); }
+const std::filesystem::path& DataFolder() {
+  return CurrentFolder();
+}
 
-std::unique_ptr<DataFolderLock> DataFolderLock::Acquire(const std::filesystem::path& folder, std::string* error) {
+std::unique_ptr<DataFolderLock> DataFolderLock::Acquire(const std::filesystem::path& folder,
+                                                        std::string* error) {
   std::filesystem::path file = folder / kFileName;
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -102,7 +106,9 @@ std::unique_ptr<DataFolderLock> DataFolderLock::Acquire(const std::filesystem::p
   return std::unique_ptr<DataFolderLock>(new DataFolderLock(fd));
 }
 
-DataFolderLock::~DataFolderLock() { ::close(mFd); }
+DataFolderLock::~DataFolderLock() {
+  ::close(mFd);
+}
 
 int RemoveStaleTempFiles(const std::filesystem::path& folder) {
   namespace fs = std::filesystem;

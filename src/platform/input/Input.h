@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <map>
-
 #include <string_view>
 
 #include "platform/input/Gamepad.h"

@@ -18,9 +18,7 @@ struct Mathf {
   static float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
   static float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
   static float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
-  static float InverseLerp(float a, float b, float v) {
-    return a != b ? Clamp01((v - a) / (b - a)) : 0.0f;
-  }
+  static float InverseLerp(float a, float b, float v) { return a != b ? Clamp01((v - a) / (b - a)) : 0.0f; }
   // Wraps t into [0, length).
   static float Repeat(float t, float length) {
     return Clamp(t - std::floor(t / length) * length, 0.0f, length);

@@ -48,7 +48,9 @@ struct Quaternion {
 
   Quaternion operator*(const Quaternion& o) const;
   Vector3 operator*(const Vector3& v) const;
-  constexpr bool operator==(const Quaternion& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
+  constexpr bool operator==(const Quaternion& o) const {
+    return x == o.x && y == o.y && z == o.z && w == o.w;
+  }
 };
 
 std::ostream& operator<<(std::ostream& os, const Quaternion& q);

@@ -28,10 +28,30 @@ struct Vector3 {
   constexpr Vector3 operator-() const { return {-x, -y, -z}; }
   constexpr Vector3 operator*(float s) const { return {x * s, y * s, z * s}; }
   constexpr Vector3 operator/(float s) const { return {x / s, y / s, z / s}; }
-  Vector3& operator+=(const Vector3& o) { x += o.x; y += o.y; z += o.z; return *this; }
-  Vector3& operator-=(const Vector3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-  Vector3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
-  Vector3& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
+  Vector3& operator+=(const Vector3& o) {
+    x += o.x;
+    y += o.y;
+    z += o.z;
+    return *this;
+  }
+  Vector3& operator-=(const Vector3& o) {
+    x -= o.x;
+    y -= o.y;
+    z -= o.z;
+    return *this;
+  }
+  Vector3& operator*=(float s) {
+    x *= s;
+    y *= s;
+    z *= s;
+    return *this;
+  }
+  Vector3& operator/=(float s) {
+    x /= s;
+    y /= s;
+    z /= s;
+    return *this;
+  }
   // Exact comparison; use Distance for tolerance.
   constexpr bool operator==(const Vector3& o) const { return x == o.x && y == o.y && z == o.z; }
   constexpr bool operator!=(const Vector3& o) const { return !(*this == o); }
@@ -53,12 +73,16 @@ struct Vector3 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
   }
   static float Distance(const Vector3& a, const Vector3& b) { return (a - b).magnitude(); }
-  static constexpr Vector3 Scale(const Vector3& a, const Vector3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+  static constexpr Vector3 Scale(const Vector3& a, const Vector3& b) {
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+  }
   static Vector3 Lerp(const Vector3& a, const Vector3& b, float t) {
     t = t < 0 ? 0 : (t > 1 ? 1 : t);
     return a + (b - a) * t;
   }
-  static constexpr Vector3 LerpUnclamped(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; }
+  static constexpr Vector3 LerpUnclamped(const Vector3& a, const Vector3& b, float t) {
+    return a + (b - a) * t;
+  }
   static Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDelta) {
     Vector3 d = target - current;
     float m = d.magnitude();
@@ -71,7 +95,9 @@ struct Vector3 {
     return normal * (Dot(v, normal) / sq);
   }
   static Vector3 ProjectOnPlane(const Vector3& v, const Vector3& normal) { return v - Project(v, normal); }
-  static Vector3 Reflect(const Vector3& dir, const Vector3& normal) { return dir - normal * (2.0f * Dot(normal, dir)); }
+  static Vector3 Reflect(const Vector3& dir, const Vector3& normal) {
+    return dir - normal * (2.0f * Dot(normal, dir));
+  }
   // Unsigned angle in degrees, 0 when either vector is zero.
   static float Angle(const Vector3& a, const Vector3& b);
   // Signed angle in degrees from a to b around axis (left-handed: positive is clockwise seen from +axis).
@@ -89,7 +115,9 @@ struct Vector3 {
   }
 };
 
-constexpr Vector3 operator*(float s, const Vector3& v) { return v * s; }
+constexpr Vector3 operator*(float s, const Vector3& v) {
+  return v * s;
+}
 std::ostream& operator<<(std::ostream& os, const Vector3& v);
 
 struct Vector2 {

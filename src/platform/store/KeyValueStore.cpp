@@ -55,7 +55,9 @@ struct KeyHash {
 using ValueMap = std::unordered_map<std::string, CachedValue, KeyHash, std::equal_to<>>;
 
 // An empty string_view may carry a null pointer, which SQLite would bind as NULL.
-const char* TextPointer(std::string_view text) { return text.data() != nullptr ? text.data() : ""; }
+const char* TextPointer(std::string_view text) {
+  return text.data() != nullptr ? text.data() : "";
+}
 
 // The SQLite connection with its write statements, prepared once per open.
 class Database {
@@ -342,9 +344,13 @@ void KeyValueStore::Close() {
   mImpl->values.clear();
 }
 
-bool KeyValueStore::IsPersistent() const { return mImpl->database != nullptr; }
+bool KeyValueStore::IsPersistent() const {
+  return mImpl->database != nullptr;
+}
 
-const std::filesystem::path& KeyValueStore::Path() const { return mImpl->path; }
+const std::filesystem::path& KeyValueStore::Path() const {
+  return mImpl->path;
+}
 
 int32_t KeyValueStore::GetInt(std::string_view key, int32_t defaultValue) const {
   const CachedValue* value = mImpl->Find(key);
@@ -374,7 +380,9 @@ bool KeyValueStore::SetString(std::string_view key, std::string_view value) {
   return mImpl->Write(key, {StoreValueType::String, 0, std::string(value)});
 }
 
-bool KeyValueStore::HasKey(std::string_view key) const { return mImpl->Find(key) != nullptr; }
+bool KeyValueStore::HasKey(std::string_view key) const {
+  return mImpl->Find(key) != nullptr;
+}
 
 bool KeyValueStore::DeleteKey(std::string_view key) {
   if (mImpl->database) {
@@ -420,9 +428,12 @@ std::vector<StoreEntry> KeyValueStore::Keys() const {
 
 const char* StoreEntry::TypeName(StoreValueType type) {
   switch (type) {
-    case StoreValueType::Int: return "int";
-    case StoreValueType::Float: return "float";
-    case StoreValueType::String: return "string";
+    case StoreValueType::Int:
+      return "int";
+    case StoreValueType::Float:
+      return "float";
+    case StoreValueType::String:
+      return "string";
   }
   return "int";
 }
@@ -430,12 +441,14 @@ const char* StoreEntry::TypeName(StoreValueType type) {
 std::string StoreEntry::ValueText() const {
   char buffer[64];
   switch (type) {
-    case StoreValueType::Int: return std::to_string(intValue);
+    case StoreValueType::Int:
+      return std::to_string(intValue);
     case StoreValueType::Float:
       std::snprintf(buffer, sizeof buffer, "%.9g (0x%08" PRIx32 ")", static_cast<double>(floatValue),
                     std::bit_cast<uint32_t>(floatValue));
       return buffer;
-    case StoreValueType::String: break;
+    case StoreValueType::String:
+      break;
   }
   std::string text = "\"";
   for (unsigned char c : stringValue) {

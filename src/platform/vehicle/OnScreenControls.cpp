@@ -96,9 +96,10 @@ void OnScreenControls::Paint(UIPainter& painter, int width, int height) {
     const Vector2 p1((b.rect.x + b.rect.width) * fw, (b.rect.y + b.rect.height) * fh);
     const float w = p1.x - p0.x, h = p1.y - p0.y;
     const float rounding = std::min(w, h) * 0.18f;
-    painter.FillRect(p0, p1, faded(b.pressed ? Color32{255, 255, 255, 110} : Color32{20, 24, 30, 90}), rounding);
-    painter.StrokeRect(p0, p1, faded(Color32{255, 255, 255, static_cast<uint8_t>(b.pressed ? 230 : 150)}), rounding,
-                       std::max(2.0f, w * 0.03f));
+    painter.FillRect(p0, p1, faded(b.pressed ? Color32{255, 255, 255, 110} : Color32{20, 24, 30, 90}),
+                     rounding);
+    painter.StrokeRect(p0, p1, faded(Color32{255, 255, 255, static_cast<uint8_t>(b.pressed ? 230 : 150)}),
+                       rounding, std::max(2.0f, w * 0.03f));
     const Vector2 c((p0.x + p1.x) * 0.5f, (p0.y + p1.y) * 0.5f);
     const Color32 mark = faded({255, 255, 255, static_cast<uint8_t>(b.pressed ? 255 : 200)});
     const float s = std::min(w, h) * 0.28f;

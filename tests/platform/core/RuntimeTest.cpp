@@ -120,8 +120,10 @@ struct Ticker : Component {
   std::vector<double> ticks;
   std::vector<double> once;
   void Start() override {
-    InvokeRepeating("tick", [this] { ticks.push_back(Time::time()); }, 1.0f, 1.0f);
-    Invoke("once", [this] { once.push_back(Time::time()); }, 0.5f);
+    InvokeRepeating(
+        "tick", [this] { ticks.push_back(Time::time()); }, 1.0f, 1.0f);
+    Invoke(
+        "once", [this] { once.push_back(Time::time()); }, 0.5f);
   }
 };
 
@@ -150,8 +152,10 @@ struct Everything : Component {
   int repeats = 0;
   int routineSteps = 0;
   void Start() override {
-    Invoke("d", [this] { ++delayed; }, 0.1f);
-    InvokeRepeating("r", [this] { ++repeats; }, 0.1f, 0.1f);
+    Invoke(
+        "d", [this] { ++delayed; }, 0.1f);
+    InvokeRepeating(
+        "r", [this] { ++repeats; }, 0.1f, 0.1f);
     StartRoutine(Run());
   }
   Routine Run() {
@@ -265,7 +269,8 @@ TEST_F(RuntimeTest, InstantiatedObjectsWakeAtOnceAndStartNextFrame) {
   rt.Load("S", [](Scene&) {});
   rt.Frames(1);
   SceneObject& car = Instantiate(carTemplate, {10, 0, 0}, Quaternion::Euler(0, 90, 0));
-  EXPECT_EQ(gEvents, (std::vector<std::string>{"car.Awake", "car.OnEnable", "wheel.Awake", "wheel.OnEnable"}));
+  EXPECT_EQ(gEvents,
+            (std::vector<std::string>{"car.Awake", "car.OnEnable", "wheel.Awake", "wheel.OnEnable"}));
   Vector3 wheelPos = car.node().Find("Wheel")->position();
   EXPECT_NEAR(wheelPos.x, 12.0f, 1e-4f);
   EXPECT_NEAR(wheelPos.z, -1.0f, 1e-4f);

@@ -16,7 +16,9 @@ class SceneNodeTest : public ::testing::Test {
   void SetUp() override {
     rt.Load("S", [](Scene&) {});
   }
-  SceneObject& Make(const char* name, SceneNode* parent = nullptr) { return rt.scene().CreateObject(name, parent); }
+  SceneObject& Make(const char* name, SceneNode* parent = nullptr) {
+    return rt.scene().CreateObject(name, parent);
+  }
   test::HeadlessRuntime rt;
 };
 

@@ -1,5 +1,3 @@
-#include "platform/files/DataFolder.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -8,6 +6,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/files/DataFolder.h"
 
 namespace pc {
 namespace {

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-
-#include "TempFolder.h"
 #include <stdlib.h>
 
 #include <cmath>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "platform/core/Log.h"
 #include "platform/nav/NavMesh.h"
 

@@ -1,8 +1,4 @@
-#include "platform/store/KeyValueStore.h"
-
 #include <gtest/gtest.h>
-
-#include "TempFolder.h"
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -19,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "platform/core/Log.h"
+#include "platform/store/KeyValueStore.h"
 
 namespace pc {
 namespace {
@@ -279,7 +277,9 @@ std::string RandomBytes(const fs::path&) {
   return bytes;
 }
 
-std::string TextFile(const fs::path&) { return "PlayerNo=3\nCash=100\nSound=1\n"; }
+std::string TextFile(const fs::path&) {
+  return "PlayerNo=3\nCash=100\nSound=1\n";
+}
 
 // A real store of several pages (4 KiB each).
 std::string SeveralPageStore(const fs::path& file) {
@@ -296,9 +296,15 @@ std::string CutTo(std::string bytes, size_t size) {
   return bytes;
 }
 
-std::string TruncatedAtPage(const fs::path& file) { return CutTo(SeveralPageStore(file), 4096 * 3); }
-std::string TruncatedMidPage(const fs::path& file) { return CutTo(SeveralPageStore(file), 4096 * 3 + 1234); }
-std::string TruncatedHeader(const fs::path& file) { return CutTo(SeveralPageStore(file), 60); }
+std::string TruncatedAtPage(const fs::path& file) {
+  return CutTo(SeveralPageStore(file), 4096 * 3);
+}
+std::string TruncatedMidPage(const fs::path& file) {
+  return CutTo(SeveralPageStore(file), 4096 * 3 + 1234);
+}
+std::string TruncatedHeader(const fs::path& file) {
+  return CutTo(SeveralPageStore(file), 60);
+}
 
 // Every page after the first overwritten with noise.
 std::string DamagedPages(const fs::path& file) {

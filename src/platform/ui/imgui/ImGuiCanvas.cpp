@@ -14,15 +14,15 @@
 
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/input/KeyBindings.h"
 #include "platform/render/Texture2D.h"
 #include "platform/render/gl/GLRenderBackend.h"
 #include "platform/render/gl/Window.h"
+#include "platform/ui/TextFit.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIOverlay.h"
 #include "platform/ui/UIPanel.h"
-#include "platform/input/KeyBindings.h"
-#include "platform/ui/TextFit.h"
 #include "platform/ui/UIText.h"
 #include "platform/ui/imgui/UILayout.h"
 
@@ -229,7 +229,8 @@ void ImGuiCanvas::PollInput() {
     bool keyDown = s.key != Key::None && Input::GetKeyDown(s.key);
     if (std::optional<InputAction> action = KeyBindings::ActionFromName(s.button)) {
       keyDown = false;
-      for (Key k : KeyBindings::Current().keys(*action)) keyDown = keyDown || (k != Key::None && Input::GetKeyDown(k));
+      for (Key k : KeyBindings::Current().keys(*action))
+        keyDown = keyDown || (k != Key::None && Input::GetKeyDown(k));
     }
     if (keyDown || (s.gamepadButton && Input::GetGamepadButtonDown(*s.gamepadButton))) due.push_back(&s);
   }
@@ -248,7 +249,8 @@ void ImGuiCanvas::PollInput() {
   }
   const std::map<int64_t, Vector2>& fingers = Input::touches();
   const std::map<int64_t, Vector2>& lifted = Input::touchesEnded();
-  if (!down && !up && !held && !mDriving && !mPressed && fingers.empty() && lifted.empty() && !mFingersTouched)
+  if (!down && !up && !held && !mDriving && !mPressed && fingers.empty() && lifted.empty() &&
+      !mFingersTouched)
     return;
 
   const float ww = static_cast<float>(std::max(mWindow.windowWidth(), 1));

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <map>
-#include <set>
-
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>

@@ -36,7 +36,9 @@ class GlProgram {
   void Set(const char* name, const Mat4& m) { glUniformMatrix4fv(Location(name), 1, GL_FALSE, m.m); }
   void Set(const char* name, const Mat3& m) { glUniformMatrix3fv(Location(name), 1, GL_FALSE, m.m); }
   // `count` vec4s from `xyzw` into an array uniform.
-  void SetArray4(const char* name, const float* xyzw, int count) { glUniform4fv(Location(name), count, xyzw); }
+  void SetArray4(const char* name, const float* xyzw, int count) {
+    glUniform4fv(Location(name), count, xyzw);
+  }
 
  private:
   GLuint mProgram = 0;
