@@ -19,7 +19,7 @@ namespace {
 // exactly 0), 0.35 s in 23.
 constexpr float kDt = 1.0f / 64.0f;
 
-struct BarSpec {
+struct LightBarSetup {
   int pattern = 0;
   int lights = 4;
   float brightness = 0.5f;  // the siren's lit value
@@ -30,19 +30,19 @@ struct BarSpec {
 // policeSirens, in a scene of the given name, woken when the scene loads.
 class SirenFixture : public ::testing::Test {
  protected:
-  void Build(const BarSpec& spec, const std::string& sceneName = "GamePlay") {
-    rt.Load(sceneName, [this, spec](Scene& s) {
+  void Build(const LightBarSetup& bar, const std::string& sceneName = "GamePlay") {
+    rt.Load(sceneName, [this, bar](Scene& s) {
       SceneObject& car = s.CreateObject("Car");
       AudioSource& audio = car.AddComponent<AudioSource>(ProceduralClips::Get(ProceduralClip::Siren));
       audio.loop = true;
       audio.playOnAwake = false;
       siren = &car.AddComponent<policeSirens>();
-      siren->vehicleID = spec.pattern;
-      siren->brightness = spec.brightness;
-      for (int i = 0; i < spec.lights; ++i) {
+      siren->vehicleID = bar.pattern;
+      siren->brightness = bar.brightness;
+      for (int i = 0; i < bar.lights; ++i) {
         SceneObject& light = s.CreateObject("Light" + std::to_string(i), &car.node());
         LensFlare& flare = light.AddComponent<LensFlare>();
-        flare.brightness = spec.startLit;
+        flare.brightness = bar.startLit;
         flares.push_back(&flare);
         siren->Sirens.emplace_back(flare);
       }
@@ -104,7 +104,7 @@ TEST(policeSirensPatternTest, FlashDelaysByPatternAndLight) {
 
 struct PatternCase {
   const char* name;
-  BarSpec bar;
+  LightBarSetup bar;
   // Expected toggle frames of each light over 50 frames.
   std::vector<std::vector<int>> toggles;
 };
