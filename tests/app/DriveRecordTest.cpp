@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "GameProcess.h"
 #include "app/ScenarioScript.h"
 #include "support/TempFolder.h"
 
@@ -18,33 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct GameRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// The game as a process of its own: one run, one fresh set of singletons.
-GameRun RunGame(const std::vector<std::string>& arguments, const fs::path& folder) {
-  const fs::path outFile = folder / "out.txt", errFile = folder / "err.txt";
-  pid_t child = fork();
-  if (child == 0) {
-    if (!std::freopen(outFile.c_str(), "w", stdout) || !std::freopen(errFile.c_str(), "w", stderr))
-      _exit(126);
-    std::vector<char*> argv{const_cast<char*>(PC_GAME_PROGRAM)};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(PC_GAME_PROGRAM, argv.data());
-    _exit(127);
-  }
-  GameRun run;
-  int status = 0;
-  waitpid(child, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = test::ReadBytes(outFile);
-  run.err = test::ReadBytes(errFile);
-  return run;
-}
+using test::GameRun;
+using test::RunGame;
 
 // The last dump of a run, without what the drive does not decide: the log (it
 // holds wall-clock timings and the run's temporary folder) and the promotion

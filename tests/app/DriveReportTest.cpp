@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "GameProcess.h"
 #include "app/DriveReport.h"
 #include "platform/net/ImageDecoder.h"
 #include "platform/physics/Rigidbody.h"
@@ -133,32 +134,8 @@ TEST_F(DriveReportTest, PlacesAreNamedByTheRoadAndTheMapsDistricts) {
   }
 }
 
-struct GameRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-GameRun RunGame(const std::vector<std::string>& arguments, const fs::path& folder) {
-  const fs::path outFile = folder / "out.txt", errFile = folder / "err.txt";
-  pid_t child = fork();
-  if (child == 0) {
-    if (!std::freopen(outFile.c_str(), "w", stdout) || !std::freopen(errFile.c_str(), "w", stderr))
-      _exit(126);
-    std::vector<char*> argv{const_cast<char*>(PC_GAME_PROGRAM)};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(PC_GAME_PROGRAM, argv.data());
-    _exit(127);
-  }
-  GameRun run;
-  int status = 0;
-  waitpid(child, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = test::ReadBytes(outFile);
-  run.err = test::ReadBytes(errFile);
-  return run;
-}
+using test::GameRun;
+using test::RunGame;
 
 // The headless demo as a player starts it: the drive on standard output, the log
 // on standard error, and the picture of the city with the route.
