@@ -247,23 +247,6 @@ void AddHudCaptions(Scene& scene, SceneNode& h, GameManager& gm) {
   fuel.color = kCaption;
   UIText& extra = Text(scene, h, "ExtraFuelCaption", "BONUS", kTop, {120, 34}, {240, -82}, 24);
   extra.color = Color{1.0f, 0.92f, 0.4f, 0.95f};
-  // The best height and jump: their names on the left, the numbers on the right.
-  if (UIPanel* best = gm.HighScore.get()) {
-    SceneNode& panel = best->node();
-    for (SceneNode* child : panel.children()) {
-      SceneObject& o = child->owner();
-      if (o.name() != "BestHeight" && o.name() != "BestJump") continue;
-      const Vector2 anchor = o.name() == "BestHeight" ? Vector2{0.0f, 1.0f} : Vector2{0.0f, 0.0f};
-      o.GetComponent<UIRect>()->SetAnchored(anchor, {150, 50}, {210, 0});
-      if (UIText* value = o.GetComponent<UIText>()) value->alignment = TextAnchor::MiddleLeft;
-    }
-    UIText& height = Text(scene, panel, "BestHeightCaption", "Best height", {0.0f, 1.0f}, {200, 50}, {}, 28);
-    height.alignment = TextAnchor::MiddleLeft;
-    height.color = kCaption;
-    UIText& jump = Text(scene, panel, "BestJumpCaption", "Best jump", {0.0f, 0.0f}, {200, 50}, {}, 28);
-    jump.alignment = TextAnchor::MiddleLeft;
-    jump.color = kCaption;
-  }
   HudCaptions& captions = Widget(scene, h, "HudCaptions", {0.5f, 0.5f}, {10, 10}).AddComponent<HudCaptions>();
   captions.game = Ref<GameManager>(gm);
   captions.gear = Text(scene, h, "GearText", "", kBottom, {80, 70}, {-160, 45}, 48);
